@@ -1,0 +1,30 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "langdata/alphabet.hpp"
+#include "platform/console.hpp"
+#include "platform/ports.hpp"
+#include "platform/short_string.hpp"
+
+namespace tapir::langdata {
+
+// The generator's state for the whole run: the last three alphabet positions, oldest first.
+struct GeneratorState {
+  std::array<std::uint8_t, 3> Context{};
+  bool FirstCall = true;
+};
+
+// Consecutive contexts without a positive total after which a table is taken to give no text.
+inline constexpr std::uint32_t kMaxEmptyContexts = 100000;
+
+// Composes a line of `length` letters from the four-gram table language_name + ".gl4", each
+// letter weighted by 7 x its errors in `tally` + 1. A missing table, a short table or a table
+// that yields no letters writes its message through the console and ends the program (status 1).
+ShortString GenerateLine(std::uint16_t length, const ShortString& language_name,
+                         const Alphabet& alphabet, const ErrorTally& tally,
+                         platform::RandomSource& random, platform::Console& console,
+                         GeneratorState& state);
+
+}  // namespace tapir::langdata

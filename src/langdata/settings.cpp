@@ -1,0 +1,1 @@
+#include "langdata/settings.hpp"

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/short_string.hpp"
+
+namespace tapir::langdata {
+
+struct TranslationPair {
+  std::uint8_t Typed = 0;  // 0 in a pair that holds no translation
+  std::uint8_t Meant = 0;
+};
+
+// Pairs 1 to 100 of the key translation file, stored zero-based.
+using KeyTranslation = std::array<TranslationPair, 100>;
+
+struct LanguageTexts {
+  ShortString SpeedLabel{"speed    :"};
+  ShortString SpeedUnit{"sim/min"};
+  ShortString RhythmLabel{"arrhytmic:"};
+  ShortString ErrorsLabel{"errors   :"};
+  // The three letter rows of the keyboard image, top to bottom (KeyRows 1 to 3, zero-based).
+  std::array<ShortString, 3> KeyRows{"qwertyuiop[]", "asdfghjkl;'", "zxcvbnm,./"};
+};
+
+struct ColorSettings {
+  TextAttribute ScreenColor = 7;
+  TextAttribute LineColor = 15;
+  TextAttribute LineColorAfterErrors = 11;
+  TextAttribute TypedColor = 10;
+  TextAttribute ErrorColor = 12;
+  TextAttribute PanelColor = 12;
+  TextAttribute KeyboardColor = 1;
+  // Fingers 1 to 8, left little to right little, stored zero-based.
+  std::array<TextAttribute, 8> FingerColor{10, 11, 10, 11, 10, 11, 10, 11};
+  std::array<TextAttribute, 8> HomeKeyColor{10, 11, 10, 139, 138, 11, 10, 11};
+};
+
+// Reads language_name + ".trn", language_name + ".lng" and "color.ini" over the defaults; a file
+// that cannot be opened leaves its part at the defaults, silently.
+void LoadSettings(const ShortString& language_name, KeyTranslation& keys, LanguageTexts& texts,
+                  ColorSettings& colors);
+
+// Returns what ch stands for; the first matching pair wins, no pair leaves ch unchanged.
+std::uint8_t TranslateKey(std::uint8_t ch, const KeyTranslation& keys);
+
+}  // namespace tapir::langdata

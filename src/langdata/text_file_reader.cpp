@@ -1,0 +1,1 @@
+#include "langdata/text_file_reader.hpp"

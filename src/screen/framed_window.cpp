@@ -1,0 +1,1 @@
+#include "screen/framed_window.hpp"

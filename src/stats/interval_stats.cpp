@@ -1,0 +1,1 @@
+#include "stats/interval_stats.hpp"

@@ -1,0 +1,1 @@
+#include "stats/real6.hpp"
