@@ -55,6 +55,8 @@ class ToneGenerator {
   virtual void StopTone() = 0;
   // Waits the given milliseconds without relying on the periodic timer.
   virtual void DelayMs(std::uint16_t ms) = 0;
+  // While on, the output stays ready so that no tone starts late (the metronome is on).
+  virtual void KeepRunning(bool /*on*/) {}
 };
 
 // The program's one pseudo-random source.
