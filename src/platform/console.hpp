@@ -55,6 +55,7 @@ class Console {
   void Write(std::uint8_t c);
   void Write(std::string_view text);
   void Write(const ShortString& text) { Write(text.view()); }
+  void Write(const char* text) { Write(std::string_view(text)); }
   // Line break: column 1 of the next row, scrolling the window on its last row.
   void WriteLine();
   void WriteLine(std::string_view text) {

@@ -1,0 +1,186 @@
+#include <algorithm>
+
+#include "langdata/alphabet.hpp"
+#include "langdata/generator.hpp"
+#include "langdata/settings.hpp"
+#include "platform/program_exit.hpp"
+#include "platform/time_of_day.hpp"
+#include "screen/cells.hpp"
+#include "screen/keyboard_image.hpp"
+#include "stats/panel.hpp"
+#include "trainer/trainer.hpp"
+
+namespace tapir::trainer {
+
+namespace {
+constexpr std::uint8_t kEsc = 27;
+constexpr std::uint8_t kEnter = 13;
+constexpr TextAttribute kBannerColor = 9;
+constexpr TextAttribute kFarewellColor = 7;
+constexpr TextAttribute kFarewellTitleColor = 15;
+}  // namespace
+
+// Exactly 80 characters: name, version and the command keys.
+const char kBannerText[] =
+    " Tapir 2.91  | F1 Help | F2 Keyboard | F3 Metronome | PgUp/PgDn Tempo | Esc Quit";
+static_assert(sizeof(kBannerText) - 1 == 80, "the banner fills row 25 exactly");
+
+const char* const kFarewellTitle =
+    "Tapir v2.91 - symbiosis of keyboard trainer and higher mathematics..";
+const char* const kFarewellNotice =
+    "Tapir is free software by the Tapir developers. Thank you for practising!";
+const char* const kFarewellAuthor = "Author : the Tapir developers";
+const char* const kFarewellEmail = "E-mail : tapir@example.org";
+const char* const kFarewellWeb = "Web    : https://tapir.example.org";
+
+ShortString LanguageNameFromArguments(const std::vector<std::string>& arguments) {
+  std::string line;
+  for (const std::string& argument : arguments) {
+    line += argument;
+    line += ' ';
+  }
+  const auto is_separator = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+  const auto begin = std::find_if_not(line.begin(), line.end(), is_separator);
+  if (begin == line.end()) return ShortString("eng");
+  const auto end = std::find_if(begin, line.end(), is_separator);
+  return ShortString(std::string_view(&*begin, static_cast<std::size_t>(end - begin)));
+}
+
+std::int32_t TickDifference(std::uint32_t before, std::uint32_t after) {
+  std::int32_t difference = static_cast<std::int32_t>(after - before);
+  if (difference < 0) difference += static_cast<std::int32_t>(platform::kTicksPerDay);
+  return difference;
+}
+
+Trainer::Trainer(const TrainerPorts& ports)
+    : Metronome(ports.timer, ports.tone), ports_(ports) {}
+
+Trainer::~Trainer() {
+  if (Metronome.HookInstalled()) Metronome.RemoveMetronome();
+}
+
+void Trainer::Run(const std::vector<std::string>& arguments) {
+  StartUp(arguments);
+  for (;;) {
+    ComposeAndShowLine();
+    KeystrokeLoop();
+    Metronome.TypingActive.store(0);
+    EndOfLineWait();
+  }
+}
+
+void Trainer::StartUp(const std::vector<std::string>& arguments) {
+  Metronome.InstallMetronome();
+  LanguageName = LanguageNameFromArguments(arguments);
+  langdata::LoadSettings(LanguageName, KeyTranslation, LanguageTexts, ColorSettings);
+  langdata::LoadAlphabet(ShortString(LanguageName.str() + ".alp"), Alphabet);
+  ResetLineStats();
+  platform::Console& console = ports_.console;
+  console.SetAttribute(ColorSettings.ScreenColor);
+  console.ClearScreen();
+  DrawKeyboardNow();
+  screen::WriteCells(ports_.video, 1, 25, ShortString(kBannerText));
+  screen::FillAttr(ports_.video, 1, 25, kBannerColor, 80);
+}
+
+void Trainer::ComposeAndShowLine() {
+  PracticeLine = langdata::GenerateLine(kLineLength, LanguageName, Alphabet, ErrorTally,
+                                        ports_.random, ports_.console, Generator);
+  Metronome.TypingActive.store(1);
+  platform::Console& console = ports_.console;
+  console.SetAttribute(LineErrors == 0 ? ColorSettings.LineColor
+                                       : ColorSettings.LineColorAfterErrors);
+  console.GotoXY(1, 1);
+  console.Write(PracticeLine);
+  console.ClearToEndOfLine();
+  ResetLineStats();
+}
+
+void Trainer::KeystrokeLoop() {
+  platform::Console& console = ports_.console;
+  int p = 1;
+  for (;;) {
+    LinePosition = static_cast<std::uint8_t>(p);
+    ports_.display.Present();
+    const std::uint32_t before = ports_.clock.Ticks();
+    std::uint8_t k = ports_.keyboard.ReadKey();
+    const std::uint32_t after = ports_.clock.Ticks();
+    if (k == kEsc) ExitScreen();
+    if (k == 0) {
+      HandleHotkey();
+      continue;
+    }
+    KeyInterval = stats::KeyInterval(TickDifference(before, after));
+    if (p != 1) stats::StatsAdd(KeyInterval, IntervalStats);
+    k = langdata::TranslateKey(k, KeyTranslation);
+    const std::uint8_t awaited = PracticeLine[static_cast<std::size_t>(p - 1)];
+    if (k == awaited) {
+      if (KeyClick) screen::Beep(ports_.tone, 100, 1);
+      console.SetAttribute(ColorSettings.TypedColor);
+      console.Write(k);
+    } else {
+      screen::Beep(ports_.tone, 1000, 100);
+      if (!KeyboardVisible) {
+        KeyboardVisible = true;
+        DrawKeyboardNow();
+      }
+      const auto column = static_cast<std::uint8_t>(console.ScreenColumn());
+      const auto row = static_cast<std::uint8_t>(console.ScreenRow());
+      screen::PutChar(ports_.video, column, row, k);
+      screen::PutAttr(ports_.video, column, row, ColorSettings.ErrorColor);
+      ++LineErrors;
+      langdata::CountError(awaited, Alphabet, ErrorTally);
+      --p;
+    }
+    if (p > 1) {
+      stats::ShowPanel(kPanelColumn, kPanelRow, IntervalStats, LineErrors, LanguageTexts,
+                       ColorSettings, console);
+    }
+    if (p == kLineLength) return;
+    ++p;
+  }
+}
+
+void Trainer::EndOfLineWait() {
+  for (;;) {
+    const std::uint8_t k = WaitKey();
+    if (k == kEsc) ExitScreen();
+    if (k == 0) HandleHotkey();
+    if (k == kEnter) return;
+  }
+}
+
+void Trainer::ResetLineStats() {
+  ports_.random.Reseed();
+  LineErrors = 0;
+  stats::StatsReset(IntervalStats);
+  ErrorTally.fill(0);
+}
+
+void Trainer::ExitScreen() {
+  Metronome.RemoveMetronome();
+  platform::Console& console = ports_.console;
+  console.SetAttribute(kFarewellColor);
+  console.ClearScreen();
+  console.SetAttribute(kFarewellTitleColor);
+  console.WriteLine(kFarewellTitle);
+  console.WriteLine(kFarewellNotice);
+  console.SetAttribute(kFarewellColor);
+  console.WriteLine();
+  console.WriteLine(kFarewellAuthor);
+  console.WriteLine(kFarewellEmail);
+  console.WriteLine(kFarewellWeb);
+  WaitKey();
+  throw ProgramExit(0);
+}
+
+std::uint8_t Trainer::WaitKey() {
+  ports_.display.Present();
+  return ports_.keyboard.ReadKey();
+}
+
+void Trainer::DrawKeyboardNow() {
+  screen::DrawKeyboard(ports_.console, KeyboardVisible, LanguageTexts, ColorSettings);
+}
+
+}  // namespace tapir::trainer

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "langdata/alphabet.hpp"
+#include "langdata/generator.hpp"
+#include "langdata/settings.hpp"
+#include "metronome/metronome.hpp"
+#include "platform/console.hpp"
+#include "platform/ports.hpp"
+#include "platform/short_string.hpp"
+#include "platform/video_memory.hpp"
+#include "stats/interval_stats.hpp"
+#include "stats/real6.hpp"
+
+namespace tapir::trainer {
+
+// The machine as the trainer sees it; main hands in the real pieces, tests the fakes.
+struct TrainerPorts {
+  platform::VideoMemory& video;
+  platform::Console& console;
+  platform::Display& display;
+  platform::Keyboard& keyboard;
+  platform::TickClock& clock;
+  platform::PeriodicTimer& timer;
+  platform::ToneGenerator& tone;
+  platform::RandomSource& random;
+};
+
+inline constexpr int kLineLength = 80;
+inline constexpr std::uint8_t kPanelColumn = 30;
+inline constexpr std::uint8_t kPanelRow = 4;
+
+// The texts of the banner row and of the farewell screen.
+extern const char kBannerText[];
+extern const char* const kFarewellTitle;
+extern const char* const kFarewellNotice;
+extern const char* const kFarewellAuthor;
+extern const char* const kFarewellEmail;
+extern const char* const kFarewellWeb;
+
+// The first run of characters above code 32 in the arguments, or "eng" when there is none.
+ShortString LanguageNameFromArguments(const std::vector<std::string>& arguments);
+
+// Ticks between two reads of the time-of-day count; a wait across midnight, where the count
+// starts again from 0, is corrected by one day's ticks.
+std::int32_t TickDifference(std::uint32_t before, std::uint32_t after);
+
+// The trainer's run: every record lives here for the whole run.
+class Trainer {
+ public:
+  explicit Trainer(const TrainerPorts& ports);
+  Trainer(const Trainer&) = delete;
+  Trainer& operator=(const Trainer&) = delete;
+  // Whatever way the run ends, the metronome's timer routine goes first.
+  ~Trainer();
+
+  // Start-up, then the line cycle for ever. Ends only by throwing ProgramExit: status 0 from the
+  // farewell screen, others from the stops of the Parts called.
+  [[noreturn]] void Run(const std::vector<std::string>& arguments);
+
+  // Pieces of the run, public for tests.
+  void StartUp(const std::vector<std::string>& arguments);
+  void ComposeAndShowLine();
+  void KeystrokeLoop();
+  void EndOfLineWait();
+  void ResetLineStats();
+  [[noreturn]] void ExitScreen();
+  // Reads the scan code after a 0 byte and carries out the command key.
+  void HandleHotkey();
+
+  // Run state.
+  ShortString LanguageName{"eng"};
+  ShortString PracticeLine;
+  std::uint8_t LinePosition = 1;
+  std::uint16_t LineErrors = 0;
+  stats::Real6 KeyInterval;
+  bool KeyClick = true;
+  bool KeyboardVisible = true;
+
+  langdata::Alphabet Alphabet;
+  langdata::ErrorTally ErrorTally{};
+  langdata::KeyTranslation KeyTranslation{};
+  langdata::LanguageTexts LanguageTexts;
+  langdata::ColorSettings ColorSettings;
+  langdata::GeneratorState Generator;
+  stats::IntervalStats IntervalStats;
+  metronome::Metronome Metronome;
+
+ private:
+  std::uint8_t WaitKey();
+  void DrawKeyboardNow();
+  void ShowHelpWindow();
+  void ToggleKeyboard();
+  void ToggleMetronome();
+  void TempoUp();
+  void TempoDown();
+
+  TrainerPorts ports_;
+};
+
+}  // namespace tapir::trainer
