@@ -1,1 +1,155 @@
 #include "screen/keyboard_image.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <string_view>
+
+#include "screen/cells.hpp"
+
+namespace tapir::screen {
+
+namespace {
+
+constexpr int kPictureRows = 11;
+constexpr int kPictureWidth = 61;
+
+using PictureRow = std::array<std::uint8_t, kPictureWidth>;
+
+struct BoxChar {
+  unsigned code_point;
+  std::uint8_t cp437;
+};
+// The single-line box-drawing characters of the picture: ─ │ ┌ ┐ └ ┘ ├ ┤ ┬ ┴ ┼.
+constexpr BoxChar kBoxChars[] = {{0x2500, 0xC4}, {0x2502, 0xB3}, {0x250C, 0xDA}, {0x2510, 0xBF},
+                                 {0x2514, 0xC0}, {0x2518, 0xD9}, {0x251C, 0xC3}, {0x2524, 0xB4},
+                                 {0x252C, 0xC2}, {0x2534, 0xC1}, {0x253C, 0xC5}};
+
+consteval std::uint8_t BoxByte(unsigned code_point) {
+  for (const BoxChar& box : kBoxChars) {
+    if (box.code_point == code_point) return box.cp437;
+  }
+  throw "not a box-drawing character of the picture";
+}
+
+// Turns a picture row written in UTF-8 into its 61 code page 437 bytes; a row of any other
+// length, or with other non-ASCII characters, does not compile.
+consteval PictureRow Cp437Row(std::string_view utf8) {
+  PictureRow row{};
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++out) {
+    if (out == row.size()) throw "picture row longer than 61 characters";
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    if (lead < 0x80) {
+      row[out] = lead;
+      i += 1;
+    } else {
+      if (lead != 0xE2 || i + 2 >= utf8.size()) throw "unexpected character in picture";
+      const unsigned code_point = ((lead & 0x0Fu) << 12) |
+                                  ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6) |
+                                  (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
+      row[out] = BoxByte(code_point);
+      i += 3;
+    }
+  }
+  if (out != row.size()) throw "picture row shorter than 61 characters";
+  return row;
+}
+
+// clang-format off
+constexpr std::array<PictureRow, kPictureRows> kKeyboardPicture = {
+    Cp437Row("┌───┬───┬───┬───┬───┬───┬───┬───┬───┬───┬───┬───┬───┬───┬───┐"),
+    Cp437Row("│ ~ │ 1 │ 2 │ 3 │ 4 │ 5 │ 6 │ 7 │ 8 │ 9 │ 0 │ - │ = │ \\ │<──│"),
+    Cp437Row("├───┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴───┤"),
+    Cp437Row("│ Tab │ q │ w │ e │ r │ t │ y │ u │ i │ o │ p │ [ │ ] │     │"),
+    Cp437Row("├─────┴┬──┴┬──┴┬──┴┬──┴┬──┴┬──┴┬──┴┬──┴┬──┴┬──┴┬──┴┬──┘     │"),
+    Cp437Row("│ Caps │ a │ s │ d │ f │ g │ h │ j │ k │ l │ ; │ ' │    <──┘│"),
+    Cp437Row("├──────┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴────────┤"),
+    Cp437Row("│ Shift  │ z │ x │ c │ v │ b │ n │ m │ , │ . │ / │ Shift    │"),
+    Cp437Row("├────┬───┴─┬─┴──┬┴───┴───┴───┴───┴───┴──┬┴───┼───┴┬────┬────┤"),
+    Cp437Row("│Ctrl│     │Alt │                       │ Alt│    │    │Ctrl│"),
+    Cp437Row("└────┴─────┴────┴───────────────────────┴────┴────┴────┴────┘"),
+};
+// clang-format on
+
+// The three letter rows: picture row, offset of key 1, number of keys (key k at first + 4(k-1)).
+struct LetterRow {
+  int picture_row;
+  int first_offset;
+  int keys;
+};
+constexpr LetterRow kLetterRows[3] = {{3, 8, 12}, {5, 9, 11}, {7, 11, 10}};
+
+// One run of three cells coloured for a finger (0 = left little ... 7 = right little).
+struct FingerRun {
+  std::uint8_t picture_row;
+  std::uint8_t offset;
+  std::uint8_t finger;
+  bool home;
+};
+// clang-format off
+constexpr FingerRun kFingerRuns[] = {
+    {1, 5, 0, false}, {1, 9, 0, false}, {3, 7, 0, false}, {7, 10, 0, false}, {5, 8, 0, true},
+    {1, 13, 1, false}, {3, 11, 1, false}, {7, 14, 1, false}, {5, 12, 1, true},
+    {1, 17, 2, false}, {3, 15, 2, false}, {7, 18, 2, false}, {5, 16, 2, true},
+    {1, 21, 3, false}, {1, 25, 3, false}, {3, 19, 3, false}, {3, 23, 3, false},
+    {5, 24, 3, false}, {7, 22, 3, false}, {7, 26, 3, false}, {5, 20, 3, true},
+    {1, 29, 4, false}, {1, 33, 4, false}, {3, 27, 4, false}, {3, 31, 4, false},
+    {5, 28, 4, false}, {7, 30, 4, false}, {7, 34, 4, false}, {5, 32, 4, true},
+    {1, 37, 5, false}, {3, 35, 5, false}, {7, 38, 5, false}, {5, 36, 5, true},
+    {1, 41, 6, false}, {3, 39, 6, false}, {7, 42, 6, false}, {5, 40, 6, true},
+    {1, 45, 7, false}, {1, 49, 7, false}, {1, 53, 7, false}, {3, 43, 7, false},
+    {3, 47, 7, false}, {3, 51, 7, false}, {5, 48, 7, false}, {7, 46, 7, false}, {5, 44, 7, true},
+};
+// clang-format on
+static_assert(std::size(kFingerRuns) == 46);
+
+void DrawPicture(platform::Console& console, const langdata::LanguageTexts& texts,
+                 const langdata::ColorSettings& colors) {
+  console.SetAttribute(colors.KeyboardColor);
+  for (int i = 0; i < kPictureRows; ++i) {
+    console.GotoXY(kKeyboardColumn, kKeyboardRow + i);
+    for (std::uint8_t c : kKeyboardPicture[i]) console.Write(c);
+  }
+  for (int r = 0; r < 3; ++r) {
+    const LetterRow& letters = kLetterRows[r];
+    const ShortString& text = texts.KeyRows[r];
+    for (int k = 0; k < letters.keys; ++k) {
+      console.GotoXY(kKeyboardColumn + letters.first_offset + 4 * k,
+                     kKeyboardRow + letters.picture_row);
+      // A short row leaves its remaining keys blank rather than showing the default letters.
+      console.Write(static_cast<std::size_t>(k) < text.size() ? text[k] : std::uint8_t{' '});
+    }
+  }
+  for (const FingerRun& run : kFingerRuns) {
+    const TextAttribute colour =
+        run.home ? colors.HomeKeyColor[run.finger] : colors.FingerColor[run.finger];
+    FillAttr(console.Video(), kKeyboardColumn + run.offset, kKeyboardRow + run.picture_row, colour,
+             3);
+  }
+}
+
+void BlankPicture(platform::Console& console, const langdata::ColorSettings& colors) {
+  console.SetAttribute(colors.ScreenColor);
+  for (int i = 0; i < kPictureRows; ++i) {
+    console.GotoXY(1, kKeyboardRow + i);
+    console.ClearToEndOfLine();
+  }
+}
+
+}  // namespace
+
+void DrawKeyboard(platform::Console& console, bool keyboard_visible,
+                  const langdata::LanguageTexts& texts, const langdata::ColorSettings& colors) {
+  const int column = console.CursorColumn();
+  const int row = console.CursorRow();
+  if (keyboard_visible) {
+    DrawPicture(console, texts, colors);
+  } else {
+    BlankPicture(console, colors);
+  }
+  console.GotoXY(column, row);
+}
+
+}  // namespace tapir::screen

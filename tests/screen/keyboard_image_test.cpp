@@ -1,0 +1,215 @@
+#include "screen/keyboard_image.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "screen/screen_test_util.hpp"
+
+namespace tapir::screen {
+namespace {
+
+using platform::Console;
+using platform::VideoMemory;
+using screen_test::Cp437;
+using screen_test::FillPattern;
+using screen_test::RowText;
+
+bool InPicture(int column, int row) {
+  return column >= 10 && column <= 70 && row >= 8 && row <= 18;
+}
+
+const char* const kPicture[11] = {
+    "┌───┬───┬───┬───┬───┬───┬───┬───┬───┬───┬───┬───┬───┬───┬───┐",
+    "│ ~ │ 1 │ 2 │ 3 │ 4 │ 5 │ 6 │ 7 │ 8 │ 9 │ 0 │ - │ = │ \\ │<──│",
+    "├───┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴───┤",
+    "│ Tab │ q │ w │ e │ r │ t │ y │ u │ i │ o │ p │ [ │ ] │     │",
+    "├─────┴┬──┴┬──┴┬──┴┬──┴┬──┴┬──┴┬──┴┬──┴┬──┴┬──┴┬──┴┬──┘     │",
+    "│ Caps │ a │ s │ d │ f │ g │ h │ j │ k │ l │ ; │ ' │    <──┘│",
+    "├──────┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴────────┤",
+    "│ Shift  │ z │ x │ c │ v │ b │ n │ m │ , │ . │ / │ Shift    │",
+    "├────┬───┴─┬─┴──┬┴───┴───┴───┴───┴───┴──┬┴───┼───┴┬────┬────┤",
+    "│Ctrl│     │Alt │                       │ Alt│    │    │Ctrl│",
+    "└────┴─────┴────┴───────────────────────┴────┴────┴────┴────┘",
+};
+
+TEST(KeyboardImageTest, DrawsThePictureAtColumn10Row8AndPutsTheCursorBack) {
+  VideoMemory video;
+  FillPattern(video);
+  const VideoMemory before = video;
+  Console console(video);
+  console.GotoXY(40, 12);
+  const langdata::LanguageTexts texts;
+  const langdata::ColorSettings colors;
+
+  DrawKeyboard(console, true, texts, colors);
+
+  for (int i = 0; i < 11; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(RowText(video, 8 + i, 10, 70), Cp437(kPicture[i]));
+  }
+  EXPECT_EQ(video.Char(18, 11), 'q');
+  EXPECT_EQ(video.Char(19, 13), 'a');
+  EXPECT_EQ(video.Char(21, 15), 'z');
+  for (int row = 1; row <= VideoMemory::kRows; ++row) {
+    for (int column = 1; column <= VideoMemory::kColumns; ++column) {
+      if (InPicture(column, row)) continue;
+      EXPECT_EQ(video.Char(column, row), before.Char(column, row)) << column << "," << row;
+      EXPECT_EQ(video.Attr(column, row), before.Attr(column, row)) << column << "," << row;
+    }
+  }
+  EXPECT_EQ(console.CursorColumn(), 40);
+  EXPECT_EQ(console.CursorRow(), 12);
+  EXPECT_EQ(console.Attribute(), colors.KeyboardColor);
+
+  const VideoMemory first = video;
+  DrawKeyboard(console, true, texts, colors);
+  EXPECT_EQ(video.Bytes(), first.Bytes());
+}
+
+TEST(KeyboardImageTest, EachFingerColoursWholeKeysWithItsLabels) {
+  langdata::ColorSettings colors;
+  colors.KeyboardColor = 0x07;
+  for (int i = 0; i < 8; ++i) {
+    colors.FingerColor[i] = static_cast<TextAttribute>(0x20 + i);
+    colors.HomeKeyColor[i] = static_cast<TextAttribute>(0x30 + i);
+  }
+  // Labels in reading order, row by row, for each finger from the left little finger.
+  const std::map<TextAttribute, std::string> kExpected = {
+      {0x20, "12qz"},    {0x21, "3wx"}, {0x22, "4ec"}, {0x23, "56rtgvb"},
+      {0x24, "78yuhnm"}, {0x25, "9i,"}, {0x26, "0o."}, {0x27, "-=\\p[]'/"},
+      {0x30, "a"},       {0x31, "s"},   {0x32, "d"},   {0x33, "f"},
+      {0x34, "j"},       {0x35, "k"},   {0x36, "l"},   {0x37, ";"},
+  };
+  VideoMemory video;
+  Console console(video);
+  DrawKeyboard(console, true, langdata::LanguageTexts{}, colors);
+
+  std::map<TextAttribute, std::string> labels;
+  for (int row = 8; row <= 18; ++row) {
+    for (int column = 10; column <= 70;) {
+      const TextAttribute a = video.Attr(column, row);
+      if (a == colors.KeyboardColor) {
+        ++column;
+        continue;
+      }
+      int end = column;
+      while (end <= 70 && video.Attr(end, row) == a) ++end;
+      SCOPED_TRACE(std::to_string(column) + "," + std::to_string(row));
+      EXPECT_EQ(end - column, 3);
+      EXPECT_EQ(video.Char(column - 1, row), 0xB3);  // the run fills one key between its walls
+      EXPECT_EQ(video.Char(end, row), 0xB3);
+      EXPECT_EQ(video.Char(column, row), ' ');
+      EXPECT_EQ(video.Char(column + 2, row), ' ');
+      labels[a].push_back(static_cast<char>(video.Char(column + 1, row)));
+      column = end;
+    }
+  }
+  EXPECT_EQ(labels, kExpected);
+}
+
+TEST(KeyboardImageTest, DefaultColoursOnNamedKeys) {
+  VideoMemory video;
+  Console console(video);
+  const langdata::ColorSettings colors;
+  DrawKeyboard(console, true, langdata::LanguageTexts{}, colors);
+  struct Case {
+    const char* name;
+    int first_column, row, cells;
+    TextAttribute attr;
+  };
+  const Case kCases[] = {
+      {"~", 11, 9, 3, colors.KeyboardColor},
+      {"Backspace", 67, 9, 3, colors.KeyboardColor},
+      {"wall between ~ and 1", 14, 9, 1, colors.KeyboardColor},
+      {"top frame", 10, 8, 61, colors.KeyboardColor},
+      {"1", 15, 9, 3, colors.FingerColor[0]},
+      {"Tab", 11, 11, 5, colors.KeyboardColor},
+      {"f blinks", 30, 13, 3, 139},
+      {"j blinks", 42, 13, 3, 138},
+      {"space bar", 27, 17, 23, colors.KeyboardColor},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (int column = c.first_column; column < c.first_column + c.cells; ++column) {
+      EXPECT_EQ(video.Attr(column, c.row), c.attr) << column;
+    }
+  }
+}
+
+TEST(KeyboardImageTest, LetterKeysShowTheKeyRowsTexts) {
+  struct Case {
+    const char* name;
+    const char* rows[3];
+    const char* shown[3];  // 12, 11 and 10 keys
+  };
+  const Case kCases[] = {
+      {"longer texts are cut",
+       {"QWERTYUIOP{}|X", "ASDFGHJKL:\"~~", "ZXCVBNM<>?!!"},
+       {"QWERTYUIOP{}", "ASDFGHJKL:\"", "ZXCVBNM<>?"}},
+      {"shorter texts leave blank keys",
+       {"qw", "", "zxcvbnm,./"},
+       {"qw          ", "           ", "zxcvbnm,./"}},
+  };
+  struct KeyRow {
+    int first_column, row;
+  };
+  const KeyRow kKeyRows[3] = {{18, 11}, {19, 13}, {21, 15}};
+
+  VideoMemory reference;
+  Console reference_console(reference);
+  DrawKeyboard(reference_console, true, langdata::LanguageTexts{}, langdata::ColorSettings{});
+
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    langdata::LanguageTexts texts;
+    VideoMemory expected = reference;
+    for (int r = 0; r < 3; ++r) {
+      texts.KeyRows[r] = c.rows[r];
+      const std::string shown = c.shown[r];
+      for (std::size_t k = 0; k < shown.size(); ++k) {
+        expected.SetChar(kKeyRows[r].first_column + 4 * static_cast<int>(k), kKeyRows[r].row,
+                         static_cast<std::uint8_t>(shown[k]));
+      }
+    }
+    VideoMemory video;
+    Console console(video);
+    DrawKeyboard(console, true, texts, langdata::ColorSettings{});
+    EXPECT_EQ(video.Bytes(), expected.Bytes());
+  }
+}
+
+TEST(KeyboardImageTest, HiddenBlanksRows8To18InScreenColor) {
+  VideoMemory video;
+  FillPattern(video);
+  Console console(video);
+  DrawKeyboard(console, true, langdata::LanguageTexts{}, langdata::ColorSettings{});
+  console.GotoXY(5, 3);
+  console.SetAttribute(0x1E);
+  const VideoMemory before = video;
+  langdata::ColorSettings colors;
+  colors.ScreenColor = 0x05;
+
+  DrawKeyboard(console, false, langdata::LanguageTexts{}, colors);
+
+  for (int row = 1; row <= VideoMemory::kRows; ++row) {
+    for (int column = 1; column <= VideoMemory::kColumns; ++column) {
+      const bool blanked = row >= 8 && row <= 18;
+      EXPECT_EQ(video.Char(column, row), blanked ? ' ' : before.Char(column, row))
+          << column << "," << row;
+      EXPECT_EQ(video.Attr(column, row), blanked ? 0x05 : before.Attr(column, row))
+          << column << "," << row;
+    }
+  }
+  EXPECT_EQ(console.CursorColumn(), 5);
+  EXPECT_EQ(console.CursorRow(), 3);
+  EXPECT_EQ(console.Attribute(), 0x05);
+
+  const VideoMemory blank = video;
+  DrawKeyboard(console, false, langdata::LanguageTexts{}, colors);
+  EXPECT_EQ(video.Bytes(), blank.Bytes());
+}
+
+}  // namespace
+}  // namespace tapir::screen
