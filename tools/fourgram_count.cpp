@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -313,6 +314,9 @@ int main(int argc, char** argv) {
     return tapir::tools::Run(argc, argv);
   } catch (const tapir::ProgramExit& e) {
     tapir::tools::Fail(e.message().empty() ? "cannot read the alphabet" : e.message());
+    return 1;
+  } catch (const std::bad_alloc&) {
+    tapir::tools::Fail("out of memory for the table");
     return 1;
   }
 }
