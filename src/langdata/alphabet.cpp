@@ -1,1 +1,50 @@
 #include "langdata/alphabet.hpp"
+
+#include <string>
+
+#include "langdata/text_file_reader.hpp"
+#include "platform/program_exit.hpp"
+
+namespace tapir::langdata {
+
+bool LoadAlphabet(ShortString file_name, Alphabet& alphabet) {
+  alphabet.Name = "Void";
+  alphabet.Count = 0;
+  alphabet.Letters[0] = {' ', ' '};
+
+  TextFileReader reader;
+  if (!reader.Open(file_name.str())) return false;
+  alphabet.Name = reader.ReadLine();
+  const auto count = static_cast<std::uint8_t>(reader.ReadNumber());
+  reader.SkipLine();
+  // The error tally has counters for positions 0 to 99 only, so a larger alphabet is refused
+  // rather than counted past its end.
+  if (count > kMaxLetters) {
+    throw ProgramExit(1, "Tapir: the alphabet file \"" + file_name.str() + "\" declares " +
+                             std::to_string(count) + " letters; at most " +
+                             std::to_string(kMaxLetters) + " letters are supported");
+  }
+  alphabet.Count = count;
+  if (count == 0) {
+    reader.Close();
+    return false;
+  }
+  for (int p = 1; p <= count; ++p) {
+    alphabet.Letters[p].FirstChar = reader.ReadChar();
+    alphabet.Letters[p].Letter = reader.ReadChar();
+    reader.SkipLine();
+  }
+  reader.Close();
+  return true;
+}
+
+void CountError(std::uint8_t ch, const Alphabet& alphabet, ErrorTally& tally) {
+  for (int p = 0; p <= alphabet.Count; ++p) {
+    if (alphabet.Letters[p].Letter == ch) {
+      ++tally[p];  // uint16 promotion and narrowing: 65535 wraps to 0
+      return;
+    }
+  }
+}
+
+}  // namespace tapir::langdata

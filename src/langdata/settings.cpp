@@ -1,1 +1,72 @@
 #include "langdata/settings.hpp"
+
+#include <string>
+
+#include "langdata/text_file_reader.hpp"
+
+namespace tapir::langdata {
+
+namespace {
+
+void LoadKeyTranslation(const std::string& file_name, KeyTranslation& keys) {
+  keys.fill({});
+  TextFileReader reader;
+  if (!reader.Open(file_name)) return;
+  for (std::size_t p = 0; p < keys.size() && !reader.AtEnd(); ++p) {
+    keys[p].Typed = reader.ReadChar();
+    keys[p].Meant = reader.ReadChar();
+    reader.SkipLine();
+  }
+  reader.Close();
+}
+
+void LoadLanguageTexts(const std::string& file_name, LanguageTexts& texts) {
+  TextFileReader reader;
+  if (!reader.Open(file_name)) return;
+  for (int i = 0; i < 3; ++i) reader.ReadLine();
+  texts.SpeedLabel = reader.ReadLine();
+  texts.SpeedUnit = reader.ReadLine();
+  texts.RhythmLabel = reader.ReadLine();
+  texts.ErrorsLabel = reader.ReadLine();
+  for (int i = 0; i < 2; ++i) reader.ReadLine();
+  for (ShortString& row : texts.KeyRows) row = reader.ReadLine();
+  reader.Close();
+}
+
+void LoadColors(const std::string& file_name, ColorSettings& colors) {
+  TextFileReader reader;
+  if (!reader.Open(file_name)) return;
+  const auto read_color = [&reader] { return static_cast<TextAttribute>(reader.ReadNumber()); };
+  for (int i = 0; i < 2; ++i) reader.ReadLine();
+  for (TextAttribute* color :
+       {&colors.ScreenColor, &colors.LineColor, &colors.LineColorAfterErrors, &colors.TypedColor,
+        &colors.ErrorColor, &colors.PanelColor, &colors.KeyboardColor}) {
+    *color = read_color();
+    reader.SkipLine();
+  }
+  reader.ReadLine();
+  for (std::size_t k = 0; k < colors.FingerColor.size(); ++k) {
+    colors.FingerColor[k] = read_color();
+    colors.HomeKeyColor[k] = read_color();
+    reader.SkipLine();
+  }
+  reader.Close();
+}
+
+}  // namespace
+
+void LoadSettings(const ShortString& language_name, KeyTranslation& keys, LanguageTexts& texts,
+                  ColorSettings& colors) {
+  LoadKeyTranslation(language_name.str() + ".trn", keys);
+  LoadLanguageTexts(language_name.str() + ".lng", texts);
+  LoadColors("color.ini", colors);
+}
+
+std::uint8_t TranslateKey(std::uint8_t ch, const KeyTranslation& keys) {
+  for (const TranslationPair& pair : keys) {
+    if (pair.Typed == ch) return pair.Meant;
+  }
+  return ch;
+}
+
+}  // namespace tapir::langdata

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
+#include "langdata/file_descriptor.hpp"
 #include "platform/short_string.hpp"
 
 namespace tapir::langdata {
@@ -16,26 +17,35 @@ class TextFileReader {
   TextFileReader() = default;
   TextFileReader(const TextFileReader&) = delete;
   TextFileReader& operator=(const TextFileReader&) = delete;
-  ~TextFileReader();
+  ~TextFileReader() = default;
 
   // Returns true iff the file could be opened for reading; reports nothing to the user.
   bool Open(const std::string& file_name);
   // Releases the file; a failure of the device is the fatal I/O error stop.
   void Close();
 
+  // The characters up to the line end, at most 255; the position moves past the line end.
   ShortString ReadLine();
+  // Passes over bytes of value 32 or less (except 26), then reads one integer token: decimal or
+  // $hex, optionally signed. No token gives 0; an invalid one is the stop with code 106.
   std::int32_t ReadNumber();
+  // The byte at the position, whatever it is; 26 at the physical end.
   std::uint8_t ReadChar();
+  // Moves past the next CR and one LF right after it; stops in front of 26 or the physical end.
   void SkipLine();
+  // True at the physical end or in front of a byte 26.
   bool AtEnd();
 
  private:
-  // Implementation's choice of buffering.
+  static constexpr int kEndOfData = 26;
+  static constexpr int kCarriageReturn = 13;
+  static constexpr int kLineFeed = 10;
+
   int Peek();  // next byte, or -1 at the physical end
   void Advance();
   void Fill();
 
-  std::FILE* file_ = nullptr;
+  FileDescriptor file_;
   std::string name_;
   unsigned char buffer_[4096];
   std::size_t buffer_pos_ = 0;

@@ -1,0 +1,296 @@
+#include "langdata/generator.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fakes/fakes.hpp"
+#include "platform/std_random.hpp"
+#include "temp_dir.hpp"
+
+namespace tapir::langdata {
+namespace {
+
+using testing::ExitStatusOf;
+
+// Count of position x after the context (a, b, c).
+using CountFunction = std::function<std::int32_t(unsigned a, unsigned b, unsigned c, unsigned x)>;
+
+// A four-gram table of n^4 little-endian records, cut to `records` records when given.
+std::string Table(unsigned n, const CountFunction& count, std::size_t records = SIZE_MAX) {
+  std::string bytes;
+  for (unsigned a = 0; a < n; ++a) {
+    for (unsigned b = 0; b < n; ++b) {
+      for (unsigned c = 0; c < n; ++c) {
+        for (unsigned x = 0; x < n; ++x) {
+          const auto value = static_cast<std::uint32_t>(count(a, b, c, x));
+          for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<char>(value >> shift));
+        }
+      }
+    }
+  }
+  if (records != SIZE_MAX) bytes.resize(records * 4);
+  return bytes;
+}
+
+// Every context continues with the same counts.
+CountFunction Everywhere(std::vector<std::int32_t> counts) {
+  return [counts](unsigned, unsigned, unsigned, unsigned x) { return counts[x]; };
+}
+
+// Position p holds the letter 'a' + p - 1; position 0 the space.
+Alphabet Letters(int count) {
+  Alphabet alphabet;
+  alphabet.Count = static_cast<std::uint8_t>(count);
+  alphabet.Letters[0] = {' ', ' '};
+  for (int p = 1; p <= count; ++p) {
+    alphabet.Letters[p] = {'?', static_cast<std::uint8_t>('a' + p - 1)};
+  }
+  return alphabet;
+}
+
+// Logs every call made to the scripted source, in order: R reseed, B<m> below, U uniform.
+class LoggingRandom : public fakes::ScriptedRandom {
+ public:
+  unsigned Below(unsigned m) override {
+    log += "B" + std::to_string(m) + " ";
+    return ScriptedRandom::Below(m);
+  }
+  double Uniform() override {
+    log += "U ";
+    return ScriptedRandom::Uniform();
+  }
+  void Reseed() override {
+    log += "R ";
+    ScriptedRandom::Reseed();
+  }
+  std::string log;
+};
+
+std::string Row(const platform::VideoMemory& video, int row, int length) {
+  std::string text;
+  for (int column = 1; column <= length; ++column)
+    text += static_cast<char>(video.Char(column, row));
+  return text;
+}
+
+class GeneratorTest : public testing::TempDirTest {
+ protected:
+  ShortString Generate(std::uint16_t length, platform::RandomSource& random) {
+    return GenerateLine(length, "t", alphabet, tally, random, console, state);
+  }
+
+  Alphabet alphabet = Letters(3);
+  ErrorTally tally{};
+  GeneratorState state;
+  platform::VideoMemory video;
+  platform::Console console{video};
+};
+
+TEST_F(GeneratorTest, FirstCallReseedsDrawsTheContextThenUAndFallbackPerLetter) {
+  // The only continuation of (a, b, c) is a, so the letters replay the context oldest first.
+  WriteFile("t.gl4", Table(4, [](unsigned a, unsigned, unsigned, unsigned x) { return x == a; }));
+  LoggingRandom random;
+  random.below = {1, 2, 3, 0, 0, 0, 0};
+  random.uniform = {0.5, 0.5, 0.5, 0.5};
+  EXPECT_EQ(Generate(4, random).str(), "abca");
+  EXPECT_EQ(random.log, "R B4 B4 B4 U B4 U B4 U B4 U B4 ");
+  EXPECT_EQ(state.Context, (std::array<std::uint8_t, 3>{2, 3, 1}));
+  EXPECT_FALSE(state.FirstCall);
+
+  // The next line carries on from the context and draws nothing more for it.
+  random.log.clear();
+  EXPECT_EQ(Generate(2, random).str(), "bc");
+  EXPECT_EQ(random.log, "U B4 U B4 ");
+  EXPECT_EQ(random.reseeds, 1);
+}
+
+TEST_F(GeneratorTest, OnlyTheStrictComparisonDecides) {
+  // Weighted counts (0, 5, 0, 5): sums (0, 5, 5, 10).
+  WriteFile("t.gl4", Table(4, Everywhere({0, 5, 0, 5})));
+  struct Case {
+    double u;
+    char letter;
+  };
+  const Case kCases[] = {{0.0, 'a'}, {0.49, 'a'}, {0.5, 'c'}, {0.999, 'c'}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.u);
+    fakes::ScriptedRandom random;
+    random.uniform = {c.u};
+    random.below = {0, 0, 0, 2};  // a fallback of position 2 must not be taken
+    state = {};
+    EXPECT_EQ(Generate(1, random).str(), std::string(1, c.letter));
+  }
+}
+
+TEST_F(GeneratorTest, WeightsWrapAsSixteenAndThirtyTwoBitValues) {
+  alphabet = Letters(2);
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> counts;
+    std::uint16_t tally0, tally1;
+    double u;
+    char letter;
+  };
+  const Case kCases[] = {
+      // Factors 8 and 6 (tally 9363 wraps): weighted (8, 6, 2), sums (8, 14, 16).
+      {"threshold 7 picks position 0", {1, 1, 2}, 1, 9363, 7.0 / 16, ' '},
+      {"threshold 8 picks position 1", {1, 1, 2}, 1, 9363, 8.0 / 16, 'a'},
+      {"threshold 13 picks position 1", {1, 1, 2}, 1, 9363, 13.0 / 16, 'a'},
+      {"threshold 14 picks position 2", {1, 1, 2}, 1, 9363, 14.0 / 16, 'b'},
+      // 2^29 x 8 wraps to 0, so only the last two positions carry weight.
+      {"a product wraps to 0", {1 << 29, 1, 1}, 1, 0, 0.0, 'a'},
+      {"negative counts subtract", {-1, 2, 1}, 0, 0, 0.0, 'a'},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("t.gl4", Table(3, Everywhere(c.counts)));
+    tally = {};
+    tally[0] = c.tally0;
+    tally[1] = c.tally1;
+    fakes::ScriptedRandom random;
+    random.uniform = {c.u};
+    state = {};
+    EXPECT_EQ(Generate(1, random).str(), std::string(1, c.letter));
+  }
+}
+
+TEST_F(GeneratorTest, ContextWithoutPositiveTotalMovesByTheFallback) {
+  alphabet = Letters(2);
+  // (0,0,0) has no continuation; (0,0,1) a sum that wraps negative; the rest continue with b.
+  WriteFile("t.gl4", Table(3, [](unsigned a, unsigned b, unsigned c, unsigned x) -> std::int32_t {
+              if (a == 0 && b == 0 && c == 0) return 0;
+              if (a == 0 && b == 0 && c == 1) return x == 0 ? 0x7FFFFFFF : 1;
+              return x == 2;
+            }));
+  fakes::ScriptedRandom random;
+  random.below = {0, 0, 0, 1, 1, 1, 1};
+  random.uniform = {0.5, 0.5, 0.5, 0.5};
+  EXPECT_EQ(Generate(2, random).str(), "bb");
+  // Chosen: the fallback 1 in (0,0,0); position 0 by the scan in (0,0,1), whose total is
+  // negative, so nothing is written for it either; then b twice, whose fallbacks go unused.
+  EXPECT_EQ(state.Context, (std::array<std::uint8_t, 3>{0, 2, 2}));
+  EXPECT_TRUE(random.below.empty());
+  EXPECT_TRUE(random.uniform.empty());
+}
+
+TEST_F(GeneratorTest, EmptyAlphabetGivesSpacesFromTheOneRecord) {
+  alphabet = Letters(0);
+  WriteFile("t.gl4", Table(1, Everywhere({3})));
+  fakes::ScriptedRandom random;
+  EXPECT_EQ(Generate(80, random).str(), std::string(80, ' '));
+}
+
+TEST_F(GeneratorTest, LineKeepsAt255LettersButDrawsThemAll) {
+  alphabet = Letters(1);
+  WriteFile("t.gl4", Table(2, Everywhere({0, 1})));
+  fakes::ScriptedRandom random;
+  random.uniform.assign(301, 0.5);
+  EXPECT_EQ(Generate(300, random).str(), std::string(255, 'a'));
+  EXPECT_EQ(random.uniform.size(), 1u);
+}
+
+TEST_F(GeneratorTest, LengthZeroOpensTheTableAndReadsNothing) {
+  fakes::ScriptedRandom random;
+  WriteFile("t.gl4", "");
+  EXPECT_EQ(Generate(0, random).str(), "");
+  std::filesystem::remove("t.gl4");
+  EXPECT_EQ(ExitStatusOf([&] { Generate(0, random); }), 1);
+}
+
+TEST_F(GeneratorTest, MissingTableWritesTwoLinesAtTheCursorAndEndsWithStatus1) {
+  console.GotoXY(1, 5);
+  console.SetAttribute(0x1F);
+  fakes::ScriptedRandom random;
+  std::string message;
+  EXPECT_EQ(ExitStatusOf([&] { Generate(80, random); }, &message), 1);
+  const std::string first = "File \"t.gl4\" not found or the incoming parameters is unsuitable..";
+  const std::string second = "Tapir <language name, i.e. \"eng\">";
+  EXPECT_EQ(message, first + "\n" + second);
+  EXPECT_EQ(Row(video, 5, static_cast<int>(first.size())), first);
+  EXPECT_EQ(Row(video, 6, static_cast<int>(second.size())), second);
+  EXPECT_EQ(video.Attr(1, 5), 0x1F);
+  EXPECT_EQ(video.Attr(1, 6), 0x1F);
+  EXPECT_EQ(console.CursorRow(), 7);
+  EXPECT_EQ(console.CursorColumn(), 1);
+}
+
+TEST_F(GeneratorTest, ShortTableWorksUntilAContextBeyondItsEnd) {
+  alphabet = Letters(1);
+  // From (0,0,0) the letters a, a, a lead to (1,1,1), whose records 14 and 15 are the last.
+  struct Case {
+    const char* name;
+    std::size_t records;
+    std::uint16_t length;
+    bool fails;
+  };
+  const Case kCases[] = {
+      {"whole table", 16, 4, false},
+      {"records up to the third context suffice", 8, 3, false},
+      {"context beyond the end", 8, 4, true},
+      {"context only partly there", 15, 4, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("t.gl4", Table(2, Everywhere({0, 1}), c.records));
+    fakes::ScriptedRandom random;
+    state = {};
+    console.GotoXY(1, 3);
+    std::string message;
+    ShortString line;
+    const int status = ExitStatusOf([&] { line = Generate(c.length, random); }, &message);
+    if (c.fails) {
+      EXPECT_EQ(status, 1);
+      EXPECT_EQ(message, "ERROR!!!???");
+      EXPECT_EQ(Row(video, 3, 11), "ERROR!!!???");
+    } else {
+      EXPECT_EQ(status, -1);
+      EXPECT_EQ(line.str(), std::string(c.length, 'a'));
+    }
+  }
+}
+
+TEST_F(GeneratorTest, TableWithoutAnyTextEndsInsteadOfLooping) {
+  alphabet = Letters(0);
+  WriteFile("t.gl4", Table(1, Everywhere({0})));
+  fakes::ScriptedRandom random;
+  std::string message;
+  EXPECT_EQ(ExitStatusOf([&] { Generate(80, random); }, &message), 1);
+  EXPECT_NE(message.find("\"t.gl4\""), std::string::npos) << message;
+  EXPECT_EQ(Row(video, 1, static_cast<int>(message.size() < 80 ? message.size() : 80)),
+            message.substr(0, 80));
+}
+
+TEST_F(GeneratorTest, LetterMissedOnceIsDrawnAboutEightTimesAsOften) {
+  alphabet = Letters(2);
+  // Space never follows; a and b are equally likely in every context.
+  WriteFile("t.gl4", Table(3, Everywhere({0, 1000, 1000})));
+  struct Case {
+    std::uint16_t errors_on_a;
+    double low, high;
+  };
+  const Case kCases[] = {{0, 0.85, 1.15}, {1, 6.5, 9.5}, {2, 13.0, 17.0}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.errors_on_a);
+    tally = {};
+    tally[1] = c.errors_on_a;
+    platform::StdRandom random([] { return std::uint64_t{20240601}; });
+    state = {};
+    int a = 0;
+    int b = 0;
+    for (int line = 0; line < 50; ++line) {
+      const ShortString text = Generate(80, random);
+      for (char ch : text.view()) (ch == 'a' ? a : b)++;
+    }
+    ASSERT_GT(b, 0);
+    const double ratio = static_cast<double>(a) / b;
+    EXPECT_GT(ratio, c.low);
+    EXPECT_LT(ratio, c.high);
+  }
+}
+
+}  // namespace
+}  // namespace tapir::langdata

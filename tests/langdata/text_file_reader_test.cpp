@@ -1,0 +1,144 @@
+#include "langdata/text_file_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "temp_dir.hpp"
+
+namespace tapir::langdata {
+namespace {
+
+using testing::ExitStatusOf;
+
+// Shows control bytes of a text as \xNN so transcripts stay readable.
+std::string Escaped(std::string_view text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 32 || c >= 127) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+// Runs the operations named by ops (L ReadLine, N ReadNumber, C ReadChar, S SkipLine, E AtEnd)
+// and returns what each one gave, joined by '|'.
+std::string Transcript(TextFileReader& reader, std::string_view ops) {
+  std::string out;
+  for (char op : ops) {
+    if (!out.empty()) out += '|';
+    switch (op) {
+      case 'L':
+        out += "L:" + Escaped(reader.ReadLine().view());
+        break;
+      case 'N':
+        out += "N:" + std::to_string(reader.ReadNumber());
+        break;
+      case 'C':
+        out += "C:" + std::to_string(reader.ReadChar());
+        break;
+      case 'S':
+        reader.SkipLine();
+        out += "S";
+        break;
+      case 'E':
+        out += reader.AtEnd() ? "E:1" : "E:0";
+        break;
+    }
+  }
+  return out;
+}
+
+using TextFileReaderTest = testing::TempDirTest;
+
+TEST_F(TextFileReaderTest, OperationsFollowTheLineAndEndRules) {
+  struct Case {
+    const char* name;
+    std::string content;
+    const char* ops;
+    std::string expected;
+  };
+  const std::string x255(255, 'x');
+  const Case kCases[] = {
+      {"lines end at CR, LF belongs to it", "ab\r\ncd\r\n", "LLE", "L:ab|L:cd|E:1"},
+      {"LF alone is an ordinary character", "ab\ncd\n", "LE", "L:ab\\x0acd\\x0a|E:1"},
+      {"SkipLine over LF-only lines reaches the end", "ab\ncd\n", "SE", "S|E:1"},
+      {"lone CR ends a line; a second LF is text", "a\r\rb\r\n\nc", "LLLL", "L:a|L:|L:b|L:\\x0ac"},
+      {"last line without a line end", "ab\r\ncd", "LLE", "L:ab|L:cd|E:1"},
+      {"a 300-character line is cut to 255", std::string(300, 'x') + "\r\nnext\r\n", "LL",
+       "L:" + x255 + "|L:next"},
+      {"LF after CR across the buffer's edge", std::string(4095, 'x') + "\r\nnext", "LL",
+       "L:" + x255 + "|L:next"},
+      {"ReadChar returns the line end bytes, then SkipLine passes a whole line",
+       "ab\r\ncd\r\nef\r\n", "CCCCSL", "C:97|C:98|C:13|C:10|S|L:ef"},
+      {"ReadNumber stops in front of the blank, SkipLine drops the word", "12 word\r\nnext", "NCSL",
+       "N:12|C:32|S|L:next"},
+      {"signs, hexadecimal and the 32-bit ends",
+       "-5 +7 $1f -$10 2147483647\r\n-2147483648 $FFFFFFFF -$80000000 $7fffffff", "NNNNNNNNN",
+       "N:-5|N:7|N:31|N:-16|N:2147483647|N:-2147483648|N:-1|N:-2147483648|N:2147483647"},
+      {"blank lines and control bytes in front of a number", "\r\n\r\n \t\x01\n42\r\nz", "NSL",
+       "N:42|S|L:z"},
+      {"no number before the end gives 0", " \r\n  ", "NNE", "N:0|N:0|E:1"},
+      {"a token holds at most 32 bytes", std::string(32, '0') + "1", "NN", "N:0|N:1"},
+      {"an empty file reads as the end, as often as asked", "", "ELNCCSE",
+       "E:1|L:|N:0|C:26|C:26|S|E:1"},
+      {"a byte 26 hides the rest from all but ReadChar",
+       "ab\x1a"
+       "cd\r\nef",
+       "LENSECCL", "L:ab|E:1|N:0|S|E:1|C:26|C:99|L:d"},
+      {"a byte 26 ends a number token",
+       "42\x1a"
+       "99",
+       "NNE", "N:42|N:0|E:1"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("t.txt", c.content);
+    TextFileReader reader;
+    ASSERT_TRUE(reader.Open("t.txt"));
+    EXPECT_EQ(Transcript(reader, c.ops), c.expected);
+    reader.Close();
+  }
+}
+
+TEST_F(TextFileReaderTest, InvalidNumberIsTheStopWithCode106) {
+  const char* const kTokens[] = {"2147483648", "-2147483649", "7a",         "7,",  "$",  "-",   "+",
+                                 "-$",         "$1g",         "$100000000", "--5", "1$", "\x80"};
+  for (const char* token : kTokens) {
+    SCOPED_TRACE(token);
+    WriteFile("t.txt", std::string(token) + "\r\n");
+    TextFileReader reader;
+    ASSERT_TRUE(reader.Open("t.txt"));
+    std::string message;
+    EXPECT_EQ(ExitStatusOf([&] { reader.ReadNumber(); }, &message), 106);
+    EXPECT_NE(message.find("t.txt"), std::string::npos) << message;
+  }
+}
+
+TEST_F(TextFileReaderTest, OpenReportsMissingFilesAndDirectories) {
+  TextFileReader reader;
+  EXPECT_FALSE(reader.Open("missing.txt"));
+  std::filesystem::create_directory("dir.txt");
+  EXPECT_FALSE(reader.Open("dir.txt"));
+  WriteFile("t.txt", "a");
+  EXPECT_TRUE(reader.Open("t.txt"));
+  EXPECT_EQ(reader.ReadChar(), 'a');
+  reader.Close();
+}
+
+TEST_F(TextFileReaderTest, DeviceErrorWhileReadingStopsWithTheSystemCode) {
+  // The first page of a process's memory is never mapped, so reading it fails with EIO.
+  TextFileReader reader;
+  ASSERT_TRUE(reader.Open("/proc/self/mem"));
+  EXPECT_EQ(ExitStatusOf([&] { reader.ReadChar(); }), EIO);
+}
+
+}  // namespace
+}  // namespace tapir::langdata
