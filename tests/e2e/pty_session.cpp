@@ -1,0 +1,415 @@
+#include "e2e/pty_session.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+namespace tapir::e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Utf8(char32_t c) {
+  std::string s;
+  if (c < 0x80) {
+    s += static_cast<char>(c);
+  } else if (c < 0x800) {
+    s += static_cast<char>(0xC0 | (c >> 6));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    s += static_cast<char>(0xE0 | (c >> 12));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (c >> 18));
+    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return s;
+}
+
+std::string_view EnvName(std::string_view entry) { return entry.substr(0, entry.find('=')); }
+
+void SetEntry(Environment& env, const std::string& entry) {
+  for (auto& e : env) {
+    if (EnvName(e) == EnvName(entry)) {
+      e = entry;
+      return;
+    }
+  }
+  env.push_back(entry);
+}
+
+// Builds argv and envp before fork, so the child only calls async-signal-safe functions.
+struct ExecImage {
+  std::vector<std::string> strings;
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+  ExecImage(const std::string& program, const std::vector<std::string>& args,
+            const Environment& env) {
+    strings.push_back(program);
+    strings.insert(strings.end(), args.begin(), args.end());
+    const std::size_t argc = strings.size();
+    strings.insert(strings.end(), env.begin(), env.end());
+    for (std::size_t i = 0; i < strings.size(); ++i) {
+      (i < argc ? argv : envp).push_back(strings[i].data());
+    }
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+  }
+};
+
+std::optional<int> DecodeStatus(int wstatus) {
+  if (WIFEXITED(wstatus)) return WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) return -WTERMSIG(wstatus);
+  return std::nullopt;
+}
+
+int ColorOf(const VTermState* state, VTermColor color, bool bold) {
+  int index = -1;
+  if (VTERM_COLOR_IS_INDEXED(&color)) {
+    index = color.indexed.idx;
+  } else {
+    for (int i = 0; i < 16 && index < 0; ++i) {
+      VTermColor p;
+      vterm_state_get_palette_color(state, i, &p);
+      vterm_state_convert_color_to_rgb(state, &p);
+      if (p.rgb.red == color.rgb.red && p.rgb.green == color.rgb.green &&
+          p.rgb.blue == color.rgb.blue) {
+        index = i;
+      }
+    }
+  }
+  if (bold && index >= 0 && index < 8) index += 8;
+  return DosColorFromXterm(index);
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& out, const Cell& cell) {
+  return out << "{'" << Utf8(cell.ch) << "' U+" << std::hex << static_cast<unsigned>(cell.ch)
+             << std::dec << " fg " << cell.fg << " bg " << cell.bg << (cell.blink ? " blink" : "")
+             << "}";
+}
+
+int DosColorFromXterm(int index) {
+  static constexpr int kDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  if (index < 0 || index > 15) return -1;
+  return kDos[index & 7] + (index >= 8 ? 8 : 0);
+}
+
+Environment BaseEnvironment(const Environment& extra) {
+  Environment env = {"TERM=xterm-256color", "LANG=C.UTF-8", "TAPIR_NO_SOUND=1"};
+  for (const char* name : {"PATH", "HOME"}) {
+    if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+  }
+  for (const auto& e : extra) SetEntry(env, e);
+  return env;
+}
+
+PtySession::PtySession(const std::string& program, SessionOptions options)
+    : columns_(options.columns), rows_(options.rows) {
+  vt_ = vterm_new(rows_, columns_);
+  vterm_set_utf8(vt_, 1);
+  vterm_output_set_callback(vt_, &PtySession::OnOutput, this);
+  screen_ = vterm_obtain_screen(vt_);
+  callbacks_.settermprop = &PtySession::OnSetTermProp;
+  callbacks_.movecursor = &PtySession::OnMoveCursor;
+  vterm_screen_set_callbacks(screen_, &callbacks_, this);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_reset(screen_, 1);
+
+  ExecImage image(program, options.args, BaseEnvironment(options.env));
+  const std::string dir = options.dir.string();
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows_);
+  ws.ws_col = static_cast<unsigned short>(columns_);
+  pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+  if (pid_ == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    execve(image.argv[0], image.argv.data(), image.envp.data());
+    _exit(127);
+  }
+  if (pid_ < 0) {
+    ADD_FAILURE() << "forkpty failed: " << std::strerror(errno);
+    eof_ = true;
+    return;
+  }
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+PtySession::~PtySession() {
+  if (pid_ > 0 && !status_) {
+    kill(pid_, SIGKILL);
+    Reap(true);
+  }
+  if (master_ >= 0) close(master_);
+  vterm_free(vt_);
+}
+
+int PtySession::OnSetTermProp(VTermProp prop, VTermValue* value, void* user) {
+  auto* self = static_cast<PtySession*>(user);
+  if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible_ = value->boolean != 0;
+  if (prop == VTERM_PROP_ALTSCREEN) self->alt_screen_ = value->boolean != 0;
+  return 1;
+}
+
+int PtySession::OnMoveCursor(VTermPos pos, VTermPos, int visible, void* user) {
+  auto* self = static_cast<PtySession*>(user);
+  self->cursor_row_ = pos.row;
+  self->cursor_col_ = pos.col;
+  self->cursor_visible_ = visible != 0;
+  return 1;
+}
+
+void PtySession::OnOutput(const char* bytes, std::size_t len, void* user) {
+  static_cast<PtySession*>(user)->Send(std::string_view(bytes, len));
+}
+
+void PtySession::Send(std::string_view bytes) {
+  while (!bytes.empty() && master_ >= 0 && !eof_) {
+    const ssize_t n = write(master_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{master_, POLLOUT, 0};
+      poll(&p, 1, 100);
+      Pump(std::chrono::milliseconds(0));
+    } else if (n < 0 && errno != EINTR) {
+      ADD_FAILURE() << "write to pty failed: " << std::strerror(errno);
+      return;
+    }
+  }
+}
+
+void PtySession::SendKey(VTermKey key) { vterm_keyboard_key(vt_, key, VTERM_MOD_NONE); }
+
+void PtySession::Pump(std::chrono::milliseconds timeout) {
+  if (!eof_) {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(timeout.count())) > 0) {
+      char buffer[8192];
+      for (;;) {
+        const ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n > 0) {
+          transcript_.append(buffer, static_cast<std::size_t>(n));
+          vterm_input_write(vt_, buffer, static_cast<std::size_t>(n));
+          continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0 || (n < 0 && errno != EAGAIN)) eof_ = true;  // EIO: every slave fd closed
+        break;
+      }
+    }
+  } else if (timeout.count() > 0) {
+    // Nothing more to read; wait for the child a little instead of spinning.
+    pollfd none{-1, 0, 0};
+    poll(&none, 0, static_cast<int>(std::min<long>(timeout.count(), 20)));
+  }
+  Reap(false);
+}
+
+void PtySession::Reap(bool block) {
+  if (pid_ <= 0 || status_) return;
+  int wstatus = 0;
+  const pid_t r = waitpid(pid_, &wstatus, block ? 0 : WNOHANG);
+  if (r == pid_) status_ = DecodeStatus(wstatus).value_or(-1000);
+}
+
+bool PtySession::WaitFor(std::string_view what, const std::function<bool()>& cond,
+                         std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    Pump(std::chrono::milliseconds(0));
+    if (cond()) {
+      Pump(std::chrono::milliseconds(20));
+      if (cond()) return true;
+      continue;
+    }
+    if (eof_ && status_) {
+      ADD_FAILURE() << "The program ended while waiting for: " << what << "\n" << Dump();
+      return false;
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) break;
+    Pump(std::min(left, std::chrono::milliseconds(50)));
+  }
+  ADD_FAILURE() << "Timed out waiting for: " << what << "\n" << Dump();
+  return false;
+}
+
+std::optional<int> PtySession::WaitExit(std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (!(status_ && eof_)) {
+    if (Clock::now() >= deadline) {
+      if (status_) break;  // ended, but something still holds the pty open
+      ADD_FAILURE() << "Timed out waiting for the program to end\n" << Dump();
+      return std::nullopt;
+    }
+    Pump(std::chrono::milliseconds(20));
+  }
+  return status_;
+}
+
+void PtySession::Resize(int columns, int rows) {
+  columns_ = columns;
+  rows_ = rows;
+  vterm_set_size(vt_, rows, columns);
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master_, TIOCSWINSZ, &ws);
+}
+
+Cell PtySession::At(int column, int row) const {
+  VTermScreenCell vc{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &vc);
+  Cell cell;
+  cell.ch = vc.chars[0] == 0 ? U' ' : static_cast<char32_t>(vc.chars[0]);
+  const VTermState* state = vterm_obtain_state(vt_);
+  cell.fg = VTERM_COLOR_IS_DEFAULT_FG(&vc.fg) ? 7 : ColorOf(state, vc.fg, vc.attrs.bold);
+  cell.bg = VTERM_COLOR_IS_DEFAULT_BG(&vc.bg) ? 0 : ColorOf(state, vc.bg, false);
+  if (vc.attrs.reverse) std::swap(cell.fg, cell.bg);
+  cell.blink = vc.attrs.blink != 0;
+  return cell;
+}
+
+std::u32string PtySession::RowChars(int row) const {
+  std::u32string s;
+  for (int c = 1; c <= columns_; ++c) s += At(c, row).ch;
+  return s;
+}
+
+std::string PtySession::Text(int column, int row, int count) const {
+  std::string s;
+  for (int c = column; c < column + count && c <= columns_; ++c) s += Utf8(At(c, row).ch);
+  return s;
+}
+
+std::string PtySession::Row(int row) const { return Text(1, row, columns_); }
+
+std::string PtySession::RowText(int row) const {
+  std::string s = Row(row);
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+std::vector<Cell> PtySession::Snapshot() const {
+  std::vector<Cell> cells;
+  for (int r = 1; r <= rows_; ++r) {
+    for (int c = 1; c <= columns_; ++c) cells.push_back(At(c, r));
+  }
+  return cells;
+}
+
+bool PtySession::ScreenContains(std::string_view text) const {
+  for (int r = 1; r <= rows_; ++r) {
+    if (Row(r).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+bool PtySession::TerminalCooked() const {
+  termios t{};
+  if (tcgetattr(master_, &t) != 0) return false;
+  return (t.c_lflag & ICANON) && (t.c_lflag & ECHO);
+}
+
+std::string PtySession::Dump() const {
+  std::ostringstream out;
+  out << "screen " << columns_ << "x" << rows_ << ", cursor (" << CursorColumn() << ","
+      << CursorRow() << ") " << (cursor_visible_ ? "shown" : "hidden")
+      << (alt_screen_ ? ", alternate screen" : ", normal screen");
+  if (status_) out << ", exited with " << *status_;
+  out << "\n";
+  for (int r = 1; r <= rows_; ++r) {
+    out << (r < 10 ? " " : "") << r << "|" << Row(r) << "|\n";
+  }
+  return out.str();
+}
+
+PipedResult RunPiped(const std::string& program, const std::vector<std::string>& args,
+                     const std::filesystem::path& dir, const Environment& env,
+                     std::string_view input, std::chrono::milliseconds timeout) {
+  PipedResult result;
+  int in[2], out[2], err[2];
+  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) {
+    ADD_FAILURE() << "pipe failed";
+    return result;
+  }
+  ExecImage image(program, args, BaseEnvironment(env));
+  const std::string dir_name = dir.string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();  // no controlling terminal to fall back on
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    if (chdir(dir_name.c_str()) != 0) _exit(126);
+    execve(image.argv[0], image.argv.data(), image.envp.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  signal(SIGPIPE, SIG_IGN);
+  if (!input.empty() && write(in[1], input.data(), input.size()) < 0) {
+    // The program may have ended before reading; its status tells.
+  }
+  close(in[1]);
+
+  const auto deadline = Clock::now() + timeout;
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  int open_fds = 2;
+  bool killed = false;
+  while (open_fds > 0) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) {
+      kill(pid, SIGKILL);
+      killed = true;
+      break;
+    }
+    if (poll(fds, 2, static_cast<int>(left.count())) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buffer[4096];
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_fds;
+      }
+    }
+  }
+  for (auto& p : fds) {
+    if (p.fd >= 0) close(p.fd);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  if (killed) {
+    ADD_FAILURE() << "the program did not end within the timeout";
+  } else {
+    result.status = DecodeStatus(wstatus);
+  }
+  return result;
+}
+
+}  // namespace tapir::e2e

@@ -1,0 +1,143 @@
+#pragma once
+
+#include <vterm.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Drives a real program in a pseudo-terminal and reads its screen back through libvterm, the way
+// a user's terminal would show it.
+namespace tapir::e2e {
+
+inline constexpr std::chrono::milliseconds kWaitTimeout{10000};
+
+// Keys as a terminal in xterm mode sends them.
+inline constexpr std::string_view kEnter = "\r";
+inline constexpr std::string_view kEsc = "\x1b";
+inline constexpr std::string_view kF1 = "\x1bOP";
+inline constexpr std::string_view kF2 = "\x1bOQ";
+inline constexpr std::string_view kF3 = "\x1bOR";
+inline constexpr std::string_view kF4 = "\x1bOS";
+inline constexpr std::string_view kPgUp = "\x1b[5~";
+inline constexpr std::string_view kPgDn = "\x1b[6~";
+inline constexpr std::string_view kCtrlC = "\x03";
+
+// One screen cell: its character and its colours as the 16 numbers of the PC text screen
+// (0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 light grey, 8-15 the bright
+// ones). -1 stands for a colour outside those 16.
+struct Cell {
+  char32_t ch = U' ';
+  int fg = 7;
+  int bg = 0;
+  bool blink = false;
+  bool operator==(const Cell&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Cell& cell);
+
+// The 16 PC colour number of an xterm palette index 0-15; -1 for others.
+int DosColorFromXterm(int index);
+
+// "NAME=value" entries; a later entry replaces an earlier one of the same name.
+using Environment = std::vector<std::string>;
+
+// The environment every run starts from: TERM=xterm-256color, LANG=C.UTF-8, TAPIR_NO_SOUND=1,
+// PATH and HOME as the test runs with; `extra` entries are added or replace these.
+Environment BaseEnvironment(const Environment& extra = {});
+
+struct SessionOptions {
+  std::vector<std::string> args;
+  std::filesystem::path dir = ".";
+  int columns = 80;
+  int rows = 25;
+  Environment env;  // added to BaseEnvironment()
+};
+
+class PtySession {
+ public:
+  PtySession(const std::string& program, SessionOptions options);
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  // Writes the bytes to the terminal's input, as typed.
+  void Send(std::string_view bytes);
+  // Sends a key as the terminal would in its current mode (cursor keys follow DECCKM).
+  void SendKey(VTermKey key);
+
+  // Reads the program's output until cond() holds; on timeout records a failure with the screen
+  // and returns false. Once it holds, whatever output is already pending is read and cond()
+  // checked again, so that a half-drawn frame does not pass.
+  bool WaitFor(std::string_view what, const std::function<bool()>& cond,
+               std::chrono::milliseconds timeout = kWaitTimeout);
+
+  // Waits for the program to end; its exit status, or minus the signal that killed it. Records a
+  // failure and returns nullopt on timeout.
+  std::optional<int> WaitExit(std::chrono::milliseconds timeout = kWaitTimeout);
+
+  // Changes the window size of the terminal and the pty (the kernel signals SIGWINCH).
+  void Resize(int columns, int rows);
+
+  // Screen reading, one-based (column, row).
+  Cell At(int column, int row) const;
+  std::string Row(int row) const;      // every column, UTF-8
+  std::string RowText(int row) const;  // trailing blanks removed
+  std::string Text(int column, int row, int count) const;
+  std::u32string RowChars(int row) const;
+  std::vector<Cell> Snapshot() const;  // row by row
+  bool ScreenContains(std::string_view text) const;
+  int CursorColumn() const { return cursor_col_ + 1; }
+  int CursorRow() const { return cursor_row_ + 1; }
+  bool CursorVisible() const { return cursor_visible_; }
+  bool AltScreen() const { return alt_screen_; }
+  int Columns() const { return columns_; }
+  int Rows() const { return rows_; }
+
+  // The line discipline of the pty is back in canonical mode with echo.
+  bool TerminalCooked() const;
+  // Every byte the program wrote.
+  const std::string& Transcript() const { return transcript_; }
+  std::string Dump() const;
+
+ private:
+  static int OnSetTermProp(VTermProp prop, VTermValue* value, void* user);
+  static int OnMoveCursor(VTermPos pos, VTermPos old_pos, int visible, void* user);
+  static void OnOutput(const char* bytes, std::size_t len, void* user);
+
+  // Reads whatever arrives within timeout and feeds it to the emulator; reaps the child.
+  void Pump(std::chrono::milliseconds timeout);
+  void Reap(bool block);
+
+  int master_ = -1;
+  int pid_ = -1;
+  bool eof_ = false;
+  std::optional<int> status_;
+  int columns_;
+  int rows_;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  VTermScreenCallbacks callbacks_{};
+  int cursor_col_ = 0;
+  int cursor_row_ = 0;
+  bool cursor_visible_ = true;
+  bool alt_screen_ = false;
+  std::string transcript_;
+};
+
+struct PipedResult {
+  std::optional<int> status;  // as PtySession::WaitExit; nullopt when it had to be killed
+  std::string out;
+  std::string err;
+};
+
+// Runs the program with stdin, stdout and stderr on pipes and no controlling terminal.
+PipedResult RunPiped(const std::string& program, const std::vector<std::string>& args,
+                     const std::filesystem::path& dir, const Environment& env,
+                     std::string_view input = {}, std::chrono::milliseconds timeout = kWaitTimeout);
+
+}  // namespace tapir::e2e
