@@ -1,0 +1,313 @@
+#include "trainer/trainer.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fakes/fakes.hpp"
+#include "platform/program_exit.hpp"
+#include "platform/time_of_day.hpp"
+
+namespace tapir::trainer {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint8_t kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kPgUp = 73, kPgDn = 81, kUp = 72;
+
+std::string RowText(const platform::VideoMemory& video, int row, int from = 1, int to = 80) {
+  std::string text;
+  for (int c = from; c <= to; ++c) text += static_cast<char>(video.Char(c, row));
+  return text;
+}
+
+// A language "t" of two letters whose every context continues with 'a' only, so each line is
+// 80 times 'a'; the test runs in a fresh directory holding its files.
+class TrainerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_dir_ = fs::current_path();
+    dir_ = fs::temp_directory_path() /
+           ("tapir_trainer_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+    std::ofstream("t.alp", std::ios::binary) << "test\r\n2\r\naa\r\nbb\r\n";
+    std::ofstream table("t.gl4", std::ios::binary);
+    for (int context = 0; context < 27; ++context) {
+      const std::array<std::int32_t, 3> counts{0, 1, 0};
+      table.write(reinterpret_cast<const char*>(counts.data()), sizeof counts);
+    }
+  }
+  void TearDown() override {
+    fs::current_path(old_dir_);
+    fs::remove_all(dir_);
+  }
+
+  void Start() {
+    trainer.StartUp({"t"});
+    trainer.ComposeAndShowLine();
+  }
+  // Reads the 0 byte as the main loop does, then lets the trainer handle the command key.
+  void ReadCommandKey() {
+    ASSERT_EQ(keyboard.ReadKey(), 0);
+    trainer.HandleHotkey();
+  }
+  // Ticks the clock by `ticks` during every key wait.
+  void TickDuringWaits(int ticks) {
+    keyboard.before_read = [this, ticks](int) { timer.Tick(ticks); };
+  }
+
+  platform::VideoMemory video;
+  platform::Console console{video};
+  fakes::CountingDisplay display;
+  fakes::ScriptedKeyboard keyboard;
+  fakes::ManualTimer timer{1000};
+  fakes::RecordingToneGenerator tone;
+  fakes::ScriptedRandom random;
+  Trainer trainer{TrainerPorts{video, console, display, keyboard, timer, timer, tone, random}};
+
+ private:
+  fs::path old_dir_;
+  fs::path dir_;
+};
+
+TEST(LanguageNameTest, FirstRunOfTheArgumentsCaseKept) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* name;
+  };
+  const Case kCases[] = {
+      {{}, "eng"}, {{"ENG", "XY"}, "ENG"}, {{"  de\tfr"}, "de"}, {{""}, "eng"}, {{"", "ru"}, "ru"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(LanguageNameFromArguments(c.arguments), ShortString(c.name));
+  }
+}
+
+TEST(TickDifferenceTest, MidnightIsCorrected) {
+  EXPECT_EQ(TickDifference(100, 103), 3);
+  EXPECT_EQ(TickDifference(7, 7), 0);
+  EXPECT_EQ(TickDifference(platform::kTicksPerDay - 2, 3), 5);
+}
+
+TEST_F(TrainerTest, StartUpLaysOutTheScreen) {
+  Start();
+  EXPECT_EQ(timer.Routine(), &trainer.Metronome);
+  EXPECT_EQ(RowText(video, 25), kBannerText);
+  for (int c = 1; c <= 80; ++c) ASSERT_EQ(video.Attr(c, 25), 9) << c;
+  EXPECT_EQ(video.Char(10, 8), 0xDA);  // the keyboard image's corner
+  EXPECT_EQ(RowText(video, 1), std::string(80, 'a'));
+  EXPECT_EQ(video.Attr(1, 1), 15);
+  EXPECT_EQ(trainer.Metronome.TypingActive.load(), 1);
+  EXPECT_EQ(console.ScreenColumn(), 1);
+  EXPECT_EQ(console.ScreenRow(), 2);
+}
+
+TEST_F(TrainerTest, WrongKeyAtPositionOneStaysAndRecordsNoInterval) {
+  Start();
+  keyboard.Push("xa");
+  keyboard.Push("b");  // wrong at position 2: panel not redrawn
+  TickDuringWaits(2);
+  EXPECT_THROW(trainer.KeystrokeLoop(), fakes::ScriptEnded);
+  EXPECT_EQ(trainer.LineErrors, 2);
+  EXPECT_EQ(trainer.ErrorTally[1], 2);  // counted against 'a'
+  EXPECT_EQ(video.Char(1, 2), 'a');
+  EXPECT_EQ(video.Attr(1, 2), 10);
+  EXPECT_EQ(video.Char(2, 2), 'b');
+  EXPECT_EQ(video.Attr(2, 2), 12);
+  EXPECT_EQ(console.ScreenColumn(), 2);  // the wrong cell is written over next
+  // Only the wrong key at position 2 was timed; the panel stays blank.
+  EXPECT_EQ(trainer.IntervalStats.SampleCount, 1);
+  EXPECT_EQ(RowText(video, 4, 30, 40), std::string(11, ' '));
+  // The error beep, with no click for it; one click for the correct key.
+  const std::vector<fakes::RecordingToneGenerator::Event> expected{
+      {0, 1000}, {100, 0}, {100, 100}, {101, 0}, {101, 1000}, {201, 0}};
+  EXPECT_EQ(tone.events, expected);
+}
+
+TEST_F(TrainerTest, PanelRedrawnFromThePositionAfterTheSecond) {
+  Start();
+  keyboard.Push("aab");
+  TickDuringWaits(2);
+  EXPECT_THROW(trainer.KeystrokeLoop(), fakes::ScriptEnded);
+  EXPECT_EQ(RowText(video, 6, 30, 41), "errors   : 1");
+  EXPECT_EQ(RowText(video, 4, 30, 47), "speed    : 546 sim");
+}
+
+TEST_F(TrainerTest, LineEndsAtTheEightiethCharacterOnlyWhenCorrect) {
+  Start();
+  keyboard.Push(std::string(79, 'a'));
+  keyboard.Push("ba");
+  trainer.KeystrokeLoop();
+  EXPECT_TRUE(keyboard.Empty());
+  EXPECT_EQ(trainer.LineErrors, 1);
+  EXPECT_EQ(RowText(video, 2), std::string(80, 'a'));
+  // Waiting for Enter: letters and other keys are ignored.
+  trainer.Metronome.TypingActive.store(0);
+  keyboard.Push("abc\t\r");
+  trainer.EndOfLineWait();
+  EXPECT_TRUE(keyboard.Empty());
+  EXPECT_EQ(RowText(video, 3), std::string(80, ' '));
+  // The next line shows in the after-errors colour, row 2 blanked.
+  trainer.ComposeAndShowLine();
+  EXPECT_EQ(video.Attr(1, 1), 11);
+  EXPECT_EQ(RowText(video, 2), std::string(80, ' '));
+  EXPECT_EQ(trainer.LineErrors, 0);
+}
+
+TEST_F(TrainerTest, CommandKeys) {
+  struct Case {
+    const char* name;
+    std::uint8_t scan_code;
+    std::int16_t period_before;
+    bool metronome_before;
+    std::int16_t period_after;
+    bool metronome_after;
+    bool click_after;
+    bool keyboard_after;
+    std::vector<fakes::RecordingToneGenerator::Event> sound;
+  };
+  const Case kCases[] = {
+      {"F2 hides", kF2, 18, false, 18, false, true, false, {}},
+      {"F3 on", kF3, 18, false, 18, true, false, true, {}},
+      {"F3 off", kF3, 18, true, 18, false, true, true, {}},
+      {"PgUp", kPgUp, 18, false, 17, false, true, true, {}},
+      {"PgUp at 4", kPgUp, 4, false, 3, false, true, true, {}},
+      {"PgUp at 3 is silent", kPgUp, 3, true, 3, true, true, true, {}},
+      {"PgDn", kPgDn, 35, false, 36, false, true, true, {}},
+      {"PgDn at 36 warns", kPgDn, 36, false, 36, false, true, true, {{0, 10000}, {500, 0}}},
+      {"F4 does nothing", kF4, 18, false, 18, false, true, true, {}},
+      {"Up does nothing", kUp, 18, false, 18, false, true, true, {}},
+  };
+  Start();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    trainer.Metronome.BeatPeriod.store(c.period_before);
+    trainer.Metronome.MetronomeOn.store(c.metronome_before ? 1 : 0);
+    trainer.KeyClick = true;
+    trainer.KeyboardVisible = true;
+    tone.events.clear();
+    tone.now_ms = 0;
+    keyboard.Push(c.scan_code);
+    trainer.HandleHotkey();
+    EXPECT_TRUE(keyboard.Empty());
+    EXPECT_EQ(trainer.Metronome.BeatPeriod.load(), c.period_after);
+    EXPECT_EQ(trainer.Metronome.MetronomeOn.load() != 0, c.metronome_after);
+    EXPECT_EQ(trainer.KeyClick, c.click_after);
+    EXPECT_EQ(trainer.KeyboardVisible, c.keyboard_after);
+    if (c.scan_code == kF2) {
+      EXPECT_EQ(video.Char(10, 8), ' ');  // rows 8 to 18 blanked
+    }
+    EXPECT_EQ(tone.events, c.sound);
+  }
+}
+
+TEST_F(TrainerTest, TempoLimitsFromTheDefault) {
+  Start();
+  for (int i = 0; i < 20; ++i) keyboard.PushExtended(kPgUp);
+  for (int i = 0; i < 20; ++i) ReadCommandKey();
+  EXPECT_EQ(trainer.Metronome.BeatPeriod.load(), 3);
+  EXPECT_TRUE(tone.events.empty());
+  trainer.Metronome.BeatPeriod.store(18);
+  for (int i = 0; i < 20; ++i) keyboard.PushExtended(kPgDn);
+  for (int i = 0; i < 20; ++i) ReadCommandKey();
+  EXPECT_EQ(trainer.Metronome.BeatPeriod.load(), 36);
+  EXPECT_EQ(tone.events.size(), 4u);  // presses 19 and 20 warned
+}
+
+TEST_F(TrainerTest, HotkeysDuringTypingLeavePositionAndStatisticsAlone) {
+  Start();
+  TickDuringWaits(2);
+  keyboard.Push("aa");
+  keyboard.PushExtended(kF3);
+  keyboard.PushExtended(kPgUp);
+  keyboard.PushExtended(kF2);
+  keyboard.PushExtended(kF2);
+  keyboard.PushExtended(kF4);
+  keyboard.Push("a");
+  EXPECT_THROW(trainer.KeystrokeLoop(), fakes::ScriptEnded);
+  EXPECT_EQ(trainer.LinePosition, 4);
+  EXPECT_EQ(trainer.IntervalStats.SampleCount, 2);
+  EXPECT_EQ(RowText(video, 2, 1, 4), "aaa ");
+  EXPECT_EQ(console.ScreenColumn(), 4);
+  // The third key was timed from its own wait, not from before the command keys.
+  EXPECT_EQ(trainer.IntervalStats.Sum, 2 * trainer.KeyInterval.ToExtended());
+}
+
+TEST_F(TrainerTest, HelpWindowShowsTheKeysAndRestoresEverything) {
+  Start();
+  keyboard.Push("aa");
+  TickDuringWaits(1);
+  EXPECT_THROW(trainer.KeystrokeLoop(), fakes::ScriptEnded);
+  const platform::VideoMemory before = video;
+  const int column = console.ScreenColumn();
+  const TextAttribute attribute = console.Attribute();
+
+  keyboard.PushExtended(kF1);
+  keyboard.PushExtended(kF1);  // closes the window, both bytes consumed
+  bool seen = false;
+  const int wait_in_window = keyboard.Reads() + 2;  // after the 0 byte and the scan code
+  keyboard.before_read = [&](int reads) {
+    if (reads != wait_in_window) return;
+    seen = true;
+    EXPECT_FALSE(console.CursorVisible());
+    EXPECT_EQ(video.Char(22, 6), 0xC9);
+    EXPECT_EQ(RowText(video, 6, 38, 43), " Help ");
+    EXPECT_EQ(RowText(video, 8, 23, 43), "  F1   - This window ");
+    EXPECT_EQ(RowText(video, 10, 23, 55), "  F2   - Keyboard image HIDE/SHOW");
+    EXPECT_EQ(RowText(video, 16, 23, 43), "  PgDn - Metronome te");
+    EXPECT_EQ(RowText(video, 19, 23, 56), "  Tapir version 2.91: 23 sept 2002");
+    EXPECT_EQ(video.Attr(23, 8), 31);
+    EXPECT_EQ(video.Attr(30, 8), 23);
+    EXPECT_EQ(video.Attr(43, 8), 31);  // the rest of the row keeps the fill
+  };
+  keyboard.ReadKey();  // the 0 byte the main loop would have read
+  trainer.HandleHotkey();
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(keyboard.Empty());
+  EXPECT_TRUE(video.Bytes() == before.Bytes());
+  EXPECT_TRUE(console.CursorVisible());
+  EXPECT_EQ(console.ScreenColumn(), column);
+  EXPECT_EQ(console.ScreenRow(), 2);
+  EXPECT_EQ(console.Attribute(), attribute);
+  EXPECT_EQ(console.LowerRight(), (platform::Corner{79, 24}));
+}
+
+TEST_F(TrainerTest, WrongKeyShowsAHiddenKeyboard) {
+  Start();
+  trainer.KeyboardVisible = false;
+  keyboard.Push("b");
+  EXPECT_THROW(trainer.KeystrokeLoop(), fakes::ScriptEnded);
+  EXPECT_TRUE(trainer.KeyboardVisible);
+  EXPECT_EQ(video.Char(10, 8), 0xDA);
+}
+
+TEST_F(TrainerTest, EscLeadsToTheFarewellScreen) {
+  Start();
+  keyboard.Push("a\x1b");
+  keyboard.Push("z");
+  try {
+    trainer.KeystrokeLoop();
+    FAIL() << "no farewell";
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.status(), 0);
+  }
+  EXPECT_TRUE(keyboard.Empty());
+  EXPECT_FALSE(trainer.Metronome.HookInstalled());
+  EXPECT_EQ(timer.Routine(), timer.SystemRoutine());
+  EXPECT_EQ(RowText(video, 1, 1, 68), kFarewellTitle);
+  EXPECT_EQ(video.Attr(1, 1), 15);
+  EXPECT_EQ(RowText(video, 3), std::string(80, ' '));
+  EXPECT_EQ(RowText(video, 4, 1, 29), kFarewellAuthor);
+  EXPECT_EQ(video.Attr(1, 4), 7);
+}
+
+}  // namespace
+}  // namespace tapir::trainer
