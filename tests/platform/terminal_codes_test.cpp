@@ -1,0 +1,210 @@
+#include "platform/terminal_codes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+
+namespace tapir::platform {
+namespace {
+
+using Action = DecodedKey::Action;
+
+CursesInput Char(std::uint32_t c) { return {false, c}; }
+CursesInput Key(int code) { return {true, static_cast<std::uint32_t>(code)}; }
+
+std::vector<int> BytesOf(const DecodedKey& key) {
+  return std::vector<int>(key.bytes.begin(), key.bytes.begin() + key.count);
+}
+
+struct Case {
+  const char* name;
+  CursesInput input;
+  Action action;
+  std::vector<int> bytes;
+};
+
+TEST(DecodeKeyTest, MapsCursesInputToTheDosByteStream) {
+  const Case kCases[] = {
+      {"letter", Char('a'), Action::kBytes, {'a'}},
+      {"capital", Char('Z'), Action::kBytes, {'Z'}},
+      {"space", Char(' '), Action::kBytes, {' '}},
+      {"tilde", Char('~'), Action::kBytes, {'~'}},
+      {"return", Char('\r'), Action::kBytes, {13}},
+      {"newline", Char('\n'), Action::kBytes, {13}},
+      {"KEY_ENTER", Key(KEY_ENTER), Action::kBytes, {13}},
+      {"tab", Char('\t'), Action::kBytes, {9}},
+      {"ctrl-h", Char(8), Action::kBytes, {8}},
+      {"delete byte", Char(127), Action::kBytes, {8}},
+      {"KEY_BACKSPACE", Key(KEY_BACKSPACE), Action::kBytes, {8}},
+      {"ctrl-a", Char(1), Action::kBytes, {1}},
+      {"ctrl-@", Char(0), Action::kBytes, {0, 3}},
+      {"esc", Char(27), Action::kEscape, {}},
+      {"ctrl-c", Char(3), Action::kBreak, {}},
+      {"resize", Key(KEY_RESIZE), Action::kResize, {}},
+      {"u umlaut", Char(U'ü'), Action::kBytes, {0x81}},
+      {"sharp s", Char(U'ß'), Action::kBytes, {0xE1}},
+      {"box line", Char(U'─'), Action::kBytes, {0xC4}},
+      {"euro sign has no byte", Char(U'€'), Action::kBytes, {}},
+      {"C1 control has no byte", Char(0x85), Action::kBytes, {}},
+      {"F1", Key(KEY_F(1)), Action::kBytes, {0, 59}},
+      {"F2", Key(KEY_F(2)), Action::kBytes, {0, 60}},
+      {"F3", Key(KEY_F(3)), Action::kBytes, {0, 61}},
+      {"F10", Key(KEY_F(10)), Action::kBytes, {0, 68}},
+      {"F11", Key(KEY_F(11)), Action::kBytes, {0, 133}},
+      {"F12", Key(KEY_F(12)), Action::kBytes, {0, 134}},
+      {"shift-F1", Key(KEY_F(13)), Action::kBytes, {0, 84}},
+      {"ctrl-F12", Key(KEY_F(36)), Action::kBytes, {0, 138}},
+      {"alt-F4", Key(KEY_F(52)), Action::kBytes, {0, 107}},
+      {"ctrl-shift-F1 has no code", Key(KEY_F(37)), Action::kBytes, {}},
+      {"PgUp", Key(KEY_PPAGE), Action::kBytes, {0, 73}},
+      {"PgDn", Key(KEY_NPAGE), Action::kBytes, {0, 81}},
+      {"up", Key(KEY_UP), Action::kBytes, {0, 72}},
+      {"down", Key(KEY_DOWN), Action::kBytes, {0, 80}},
+      {"left", Key(KEY_LEFT), Action::kBytes, {0, 75}},
+      {"right", Key(KEY_RIGHT), Action::kBytes, {0, 77}},
+      {"home", Key(KEY_HOME), Action::kBytes, {0, 71}},
+      {"end", Key(KEY_END), Action::kBytes, {0, 79}},
+      {"insert", Key(KEY_IC), Action::kBytes, {0, 82}},
+      {"delete", Key(KEY_DC), Action::kBytes, {0, 83}},
+      {"keypad centre", Key(KEY_B2), Action::kBytes, {0, 76}},
+      {"shift-tab", Key(KEY_BTAB), Action::kBytes, {0, 15}},
+      {"mouse is no key", Key(KEY_MOUSE), Action::kBytes, {}},
+      {"code beyond KEY_MAX", Key(KEY_MAX + 20), Action::kBytes, {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const DecodedKey key = DecodeKey(c.input);
+    EXPECT_EQ(key.action, c.action);
+    EXPECT_EQ(BytesOf(key), c.bytes);
+  }
+}
+
+TEST(DecodeAltKeyTest, GivesThePcAltScanCodeAndNeverEsc) {
+  const Case kCases[] = {
+      {"alt-a", Char('a'), Action::kBytes, {0, 30}},
+      {"alt-shift-a", Char('A'), Action::kBytes, {0, 30}},
+      {"alt-q", Char('q'), Action::kBytes, {0, 16}},
+      {"alt-m", Char('m'), Action::kBytes, {0, 50}},
+      {"alt-z", Char('z'), Action::kBytes, {0, 44}},
+      {"alt-x", Char('x'), Action::kBytes, {0, 45}},
+      {"alt-1", Char('1'), Action::kBytes, {0, 120}},
+      {"alt-0", Char('0'), Action::kBytes, {0, 129}},
+      {"alt-!", Char('!'), Action::kBytes, {0, 120}},
+      {"alt-=", Char('='), Action::kBytes, {0, 131}},
+      {"alt-[", Char('['), Action::kBytes, {0, 26}},
+      {"alt-/", Char('/'), Action::kBytes, {0, 53}},
+      {"alt-space", Char(' '), Action::kBytes, {0, 57}},
+      {"alt-esc", Char(27), Action::kBytes, {0, 1}},
+      {"alt-enter", Char('\r'), Action::kBytes, {0, 28}},
+      {"alt-backspace", Char(127), Action::kBytes, {0, 14}},
+      {"alt-tab", Char('\t'), Action::kBytes, {0, 165}},
+      {"ctrl-alt-b", Char(2), Action::kBytes, {0, 48}},
+      {"alt-u umlaut", Char(U'ü'), Action::kBytes, {0, kAltOtherScanCode}},
+      {"alt-F1", Key(KEY_F(1)), Action::kBytes, {0, 104}},
+      {"alt-F12", Key(KEY_F(12)), Action::kBytes, {0, 140}},
+      {"alt-shift-F1", Key(KEY_F(13)), Action::kBytes, {0, 104}},
+      {"alt-up", Key(KEY_UP), Action::kBytes, {0, 152}},
+      {"alt-PgDn", Key(KEY_NPAGE), Action::kBytes, {0, 161}},
+      {"alt-delete", Key(KEY_DC), Action::kBytes, {0, 163}},
+      {"alt-KEY_ENTER", Key(KEY_ENTER), Action::kBytes, {0, 28}},
+      {"alt-keypad centre", Key(KEY_B2), Action::kBytes, {0, kAltOtherScanCode}},
+      {"alt-unknown key", Key(KEY_MAX + 20), Action::kBytes, {0, kAltOtherScanCode}},
+      {"ctrl-c after esc is still the break", Char(3), Action::kBreak, {}},
+      {"resize after esc is no key", Key(KEY_RESIZE), Action::kResize, {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const DecodedKey key = DecodeAltKey(c.input);
+    EXPECT_EQ(key.action, c.action);
+    EXPECT_EQ(BytesOf(key), c.bytes);
+  }
+}
+
+TEST(DecodeAltKeyTest, EveryLetterHasItsOwnScanCode) {
+  std::set<int> codes;
+  for (char c = 'a'; c <= 'z'; ++c) {
+    const DecodedKey key = DecodeAltKey(Char(static_cast<std::uint32_t>(c)));
+    ASSERT_EQ(key.count, 2) << c;
+    EXPECT_TRUE(codes.insert(key.bytes[1]).second) << c;
+    EXPECT_TRUE((key.bytes[1] >= 16 && key.bytes[1] <= 25) ||
+                (key.bytes[1] >= 30 && key.bytes[1] <= 38) ||
+                (key.bytes[1] >= 44 && key.bytes[1] <= 50))
+        << c;
+  }
+}
+
+TEST(CursesColourTest, ReordersTheColourBits) {
+  const short kExpected[16] = {
+      COLOR_BLACK,     COLOR_BLUE,        COLOR_GREEN,      COLOR_CYAN,
+      COLOR_RED,       COLOR_MAGENTA,     COLOR_YELLOW,     COLOR_WHITE,
+      COLOR_BLACK + 8, COLOR_BLUE + 8,    COLOR_GREEN + 8,  COLOR_CYAN + 8,
+      COLOR_RED + 8,   COLOR_MAGENTA + 8, COLOR_YELLOW + 8, COLOR_WHITE + 8};
+  for (int dos = 0; dos < 16; ++dos) EXPECT_EQ(CursesColour(dos), kExpected[dos]) << dos;
+}
+
+// Checks that every attribute's pair shows its own foreground and background.
+void ExpectPairsMatchAttributes(const Palette& palette, int pair_limit) {
+  std::vector<bool> defined(pair_limit, false);
+  std::vector<Palette::PairColours> colours(pair_limit);
+  for (const Palette::PairColours& p : palette.Pairs()) {
+    ASSERT_GT(p.pair, 0);
+    ASSERT_LT(p.pair, pair_limit);
+    EXPECT_FALSE(defined[p.pair]) << "pair defined twice: " << p.pair;
+    defined[p.pair] = true;
+    colours[p.pair] = p;
+  }
+  const int mask = palette.Foregrounds() == 16 ? 15 : 7;
+  for (int attribute = 0; attribute < 256; ++attribute) {
+    SCOPED_TRACE(attribute);
+    const CellStyle style = palette.Style(static_cast<TextAttribute>(attribute));
+    const int foreground = attribute & mask;
+    const int background = (attribute >> 4) & 7;
+    EXPECT_EQ(style.blink, attribute >= 0x80);
+    EXPECT_EQ(style.bold, palette.Foregrounds() == 8 && (attribute & 8) != 0);
+    EXPECT_FALSE(style.reverse);
+    if (style.pair == 0) {
+      // Pair 0 is the terminal's default colours, taken for light grey on black.
+      EXPECT_EQ(foreground, 7);
+      EXPECT_EQ(background, 0);
+      continue;
+    }
+    ASSERT_TRUE(defined[style.pair]);
+    EXPECT_EQ(colours[style.pair].foreground, CursesColour(foreground));
+    EXPECT_EQ(colours[style.pair].background, CursesColour(background));
+  }
+}
+
+TEST(PaletteTest, SixteenColoursGiveEachCombinationItsPair) {
+  struct PaletteCase {
+    int colours, pairs;
+    int foregrounds;
+  };
+  const PaletteCase kCases[] = {
+      {256, 65536, 16}, {16, 256, 16}, {16, 129, 16}, {16, 128, 16},
+      {16, 127, 8},     {8, 64, 8},    {8, 65, 8},    {88, 64, 8},
+  };
+  for (const PaletteCase& c : kCases) {
+    SCOPED_TRACE(::testing::Message() << c.colours << " colours, " << c.pairs << " pairs");
+    const Palette palette = Palette::For(c.colours, c.pairs);
+    ASSERT_EQ(palette.Foregrounds(), c.foregrounds);
+    ExpectPairsMatchAttributes(palette, c.pairs);
+  }
+}
+
+TEST(PaletteTest, WithoutColoursOnlyBoldReverseAndBlinkRemain) {
+  const Palette palette = Palette::For(0, 0);
+  EXPECT_EQ(palette.Foregrounds(), 0);
+  EXPECT_TRUE(palette.Pairs().empty());
+  EXPECT_EQ(palette.Style(0x07), (CellStyle{0, false, false, false}));
+  EXPECT_EQ(palette.Style(0x0F), (CellStyle{0, true, false, false}));
+  EXPECT_EQ(palette.Style(0x1F), (CellStyle{0, true, false, true}));
+  EXPECT_EQ(palette.Style(0x87), (CellStyle{0, false, true, false}));
+  EXPECT_EQ(Palette::For(8, 63).Foregrounds(), 0);
+}
+
+}  // namespace
+}  // namespace tapir::platform
