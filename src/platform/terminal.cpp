@@ -187,7 +187,11 @@ void NcursesTerminal::DrawTooSmall() {
       std::to_string(LINES) + ". Please enlarge it.";
   erase();
   attrset(A_NORMAL);
-  mvaddstr(0, 0, message.c_str());
+  int row = 0;
+  for (const std::string& line : WrapWords(message, COLS)) {
+    if (row >= LINES) break;
+    mvaddstr(row++, 0, line.c_str());
+  }
   curs_set(0);
   refresh();
 }
@@ -241,7 +245,11 @@ std::optional<CursesInput> NcursesTerminal::InputReady() {
   wint_t wide = 0;
   const int rc = get_wch(&wide);
   if (rc == ERR) return std::nullopt;
-  return CursesInput{rc == KEY_CODE_YES, static_cast<std::uint32_t>(wide)};
+  CursesInput input{rc == KEY_CODE_YES, static_cast<std::uint32_t>(wide)};
+  if (input.function_key && wide > KEY_MAX) {
+    if (const char* name = keyname(static_cast<int>(wide))) input.name = name;
+  }
+  return input;
 }
 
 CursesInput NcursesTerminal::NextInput() {

@@ -65,6 +65,37 @@ constexpr AltCharacter kAltCharacters[] = {
     {'/', '?', 53},  {' ', ' ', 57},
 };
 
+// The cursor block keys with modifiers, as curses names them from the terminal's extended
+// capabilities ("kLFT5"), and their PC scan codes plain (also with Shift), with Alt, with Ctrl.
+struct ModifiedKey {
+  std::string_view name;
+  std::uint8_t plain;
+  std::uint8_t alt;
+  std::uint8_t ctrl;
+};
+constexpr ModifiedKey kModifiedKeys[] = {
+    {"kUP", 72, 152, 141},  {"kDN", 80, 160, 145},  {"kLFT", 75, 155, 115}, {"kRIT", 77, 157, 116},
+    {"kHOM", 71, 151, 119}, {"kEND", 79, 159, 117}, {"kPRV", 73, 153, 132}, {"kNXT", 81, 161, 118},
+    {"kIC", 82, 162, 146},  {"kDC", 83, 163, 147},
+};
+
+// The scan code of a named key with modifiers 2-8 (1 + Shift 1, Alt 2, Ctrl 4), or 0. With
+// `alt` the Alt code is given whatever the modifiers.
+std::uint8_t ModifiedKeyCode(std::string_view name, bool alt) {
+  if (name.size() < 2) return 0;
+  const char digit = name.back();
+  if (digit < '2' || digit > '8') return 0;
+  name.remove_suffix(1);
+  const int modifiers = digit - '1';
+  for (const ModifiedKey& key : kModifiedKeys) {
+    if (key.name != name) continue;
+    if (alt || (modifiers & 2) != 0) return key.alt;
+    if ((modifiers & 4) != 0) return key.ctrl;
+    return key.plain;
+  }
+  return 0;
+}
+
 // The F-key bank and index of a curses code, or false.
 bool FKey(int code, int& bank, int& index) {
   for (bank = 0; bank < 4; ++bank) {
@@ -94,6 +125,9 @@ DecodedKey DecodeKey(const CursesInput& input) {
     int index = 0;
     if (FKey(code, bank, index)) return Extended(kFKeyScanCodes[bank][index]);
     if (const FunctionKey* key = FindFunctionKey(code)) return Extended(key->plain);
+    if (const std::uint8_t scan_code = ModifiedKeyCode(input.name, false)) {
+      return Extended(scan_code);
+    }
     return Bytes();  // a key the PC keyboard does not have
   }
   if (c == kBreakByte) return Act(DecodedKey::Action::kBreak);
@@ -120,7 +154,9 @@ DecodedKey DecodeAltKey(const CursesInput& input) {
     int index = 0;
     if (FKey(code, bank, index)) return Extended(kFKeyScanCodes[kAltBank][index]);
     const FunctionKey* key = FindFunctionKey(code);
-    return Extended(key != nullptr && key->alt != 0 ? key->alt : kAltOtherScanCode);
+    if (key != nullptr && key->alt != 0) return Extended(key->alt);
+    const std::uint8_t scan_code = ModifiedKeyCode(input.name, true);
+    return Extended(scan_code != 0 ? scan_code : kAltOtherScanCode);
   }
   if (c == kEsc) return Extended(1);
   if (c == '\r' || c == '\n') return Extended(28);
@@ -182,6 +218,41 @@ CellStyle Palette::Style(TextAttribute attribute) const {
     }
   }
   return style;
+}
+
+std::vector<std::string> WrapWords(std::string_view text, int width) {
+  std::vector<std::string> lines;
+  if (width < 1) return lines;
+  const std::size_t limit = static_cast<std::size_t>(width);
+  std::string line;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (text[pos] == ' ') {
+      ++pos;
+      continue;
+    }
+    std::size_t end = text.find(' ', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view word = text.substr(pos, end - pos);
+    pos = end;
+    while (!word.empty()) {
+      const std::size_t needed = line.empty() ? word.size() : line.size() + 1 + word.size();
+      if (needed <= limit) {
+        if (!line.empty()) line += ' ';
+        line += word;
+        break;
+      }
+      if (!line.empty()) {
+        lines.push_back(line);
+        line.clear();
+        continue;
+      }
+      lines.emplace_back(word.substr(0, limit));
+      word.remove_prefix(limit);
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
 }
 
 }  // namespace tapir::platform

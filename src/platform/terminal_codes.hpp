@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/short_string.hpp"
@@ -10,10 +12,12 @@
 // attributes to curses colour pairs. Nothing here calls curses, so all of it is tested directly.
 namespace tapir::platform {
 
-// One result of get_wch: a curses key code (KEY_CODE_YES) or a wide character.
+// One result of get_wch: a curses key code (KEY_CODE_YES) or a wide character. Key codes that
+// curses defines from the terminal's extended capabilities carry their name ("kUP5": Ctrl+Up).
 struct CursesInput {
   bool function_key = false;
   std::uint32_t code = 0;
+  std::string_view name = {};
 };
 
 struct DecodedKey {
@@ -79,5 +83,9 @@ class Palette {
 // The curses colour number of a DOS colour 0-15 (DOS orders blue, green, red as bits 0, 1, 2;
 // curses orders them red, green, blue), bright colours 8-15.
 short CursesColour(int dos_colour);
+
+// `text` broken into lines of at most `width` characters at blanks; a word longer than a line is
+// cut.
+std::vector<std::string> WrapWords(std::string_view text, int width);
 
 }  // namespace tapir::platform

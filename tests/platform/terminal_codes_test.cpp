@@ -15,6 +15,7 @@ using Action = DecodedKey::Action;
 
 CursesInput Char(std::uint32_t c) { return {false, c}; }
 CursesInput Key(int code) { return {true, static_cast<std::uint32_t>(code)}; }
+CursesInput Named(const char* name) { return {true, KEY_MAX + 100, name}; }
 
 std::vector<int> BytesOf(const DecodedKey& key) {
   return std::vector<int>(key.bytes.begin(), key.bytes.begin() + key.count);
@@ -74,6 +75,17 @@ TEST(DecodeKeyTest, MapsCursesInputToTheDosByteStream) {
       {"shift-tab", Key(KEY_BTAB), Action::kBytes, {0, 15}},
       {"mouse is no key", Key(KEY_MOUSE), Action::kBytes, {}},
       {"code beyond KEY_MAX", Key(KEY_MAX + 20), Action::kBytes, {}},
+      {"shift-up", Named("kUP2"), Action::kBytes, {0, 72}},
+      {"alt-up", Named("kUP3"), Action::kBytes, {0, 152}},
+      {"shift-alt-down", Named("kDN4"), Action::kBytes, {0, 160}},
+      {"ctrl-left", Named("kLFT5"), Action::kBytes, {0, 115}},
+      {"ctrl-shift-right", Named("kRIT6"), Action::kBytes, {0, 116}},
+      {"ctrl-alt-home", Named("kHOM7"), Action::kBytes, {0, 151}},
+      {"ctrl-PgUp", Named("kPRV5"), Action::kBytes, {0, 132}},
+      {"ctrl-delete", Named("kDC5"), Action::kBytes, {0, 147}},
+      {"unmodified name", Named("kUP"), Action::kBytes, {}},
+      {"modifier out of range", Named("kUP9"), Action::kBytes, {}},
+      {"unknown name", Named("kFOO5"), Action::kBytes, {}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -113,6 +125,7 @@ TEST(DecodeAltKeyTest, GivesThePcAltScanCodeAndNeverEsc) {
       {"alt-KEY_ENTER", Key(KEY_ENTER), Action::kBytes, {0, 28}},
       {"alt-keypad centre", Key(KEY_B2), Action::kBytes, {0, kAltOtherScanCode}},
       {"alt-unknown key", Key(KEY_MAX + 20), Action::kBytes, {0, kAltOtherScanCode}},
+      {"alt-ctrl-left", Named("kLFT5"), Action::kBytes, {0, 155}},
       {"ctrl-c after esc is still the break", Char(3), Action::kBreak, {}},
       {"resize after esc is no key", Key(KEY_RESIZE), Action::kResize, {}},
   };
@@ -204,6 +217,27 @@ TEST(PaletteTest, WithoutColoursOnlyBoldReverseAndBlinkRemain) {
   EXPECT_EQ(palette.Style(0x1F), (CellStyle{0, true, false, true}));
   EXPECT_EQ(palette.Style(0x87), (CellStyle{0, false, true, false}));
   EXPECT_EQ(Palette::For(8, 63).Foregrounds(), 0);
+}
+
+TEST(WrapWordsTest, BreaksAtBlanksAndCutsOverlongWords) {
+  struct WrapCase {
+    const char* text;
+    int width;
+    std::vector<std::string> lines;
+  };
+  const WrapCase kCases[] = {
+      {"needs 80 x 25; this one", 12, {"needs 80 x", "25; this one"}},
+      {"one two", 7, {"one two"}},
+      {"one two", 6, {"one", "two"}},
+      {"  spaced   out  ", 20, {"spaced out"}},
+      {"abcdefgh ij", 3, {"abc", "def", "gh", "ij"}},
+      {"", 10, {}},
+      {"word", 0, {}},
+  };
+  for (const WrapCase& c : kCases) {
+    SCOPED_TRACE(::testing::Message() << '"' << c.text << "\" " << c.width);
+    EXPECT_EQ(WrapWords(c.text, c.width), c.lines);
+  }
 }
 
 }  // namespace

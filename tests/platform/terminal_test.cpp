@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +27,17 @@ namespace {
 // A generous bound on any one wait; only a broken terminal reaches it.
 constexpr auto kPatience = std::chrono::seconds(30);
 constexpr const char* kBoxCorner = "\xE2\x95\x94";  // U+2554, the glyph of byte 0xC9
+
+// The bytes a process has read so far through read() and the like, -1 if unknown.
+long long CharsRead(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  long long value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return -1;
+}
 
 class TerminalChild {
  public:
@@ -173,6 +185,8 @@ TEST(NcursesTerminalTest, DeliversTheDosKeyStreamAndRestoresTheTerminalOnBreak) 
       {"Esc alone", "\x1B", {"27"}},
       {"Alt+x", "\x1Bx", {"0", "45"}},
       {"Alt+F2", "\x1B\x1BOQ", {"0", "105"}},
+      {"Alt+Up", "\x1B[1;3A", {"0", "152"}},
+      {"Ctrl+Left", "\x1B[1;5D", {"0", "115"}},
       {"u umlaut in UTF-8", "\xC3\xBC", {"129"}},
       {"euro sign dropped",
        "\xE2\x82\xAC"
@@ -226,18 +240,15 @@ TEST(NcursesTerminalTest, TooSmallTerminalAsksToBeEnlargedAndDropsKeysUntilItIs)
   ASSERT_TRUE(child.WaitForOutput("enlarge"));
   EXPECT_EQ(child.Output().find(kBoxCorner), std::string::npos);
 
-  // A key typed now is read and dropped: wait until the child has taken it from the terminal.
-  const int slave = open(ptsname(child.Master()), O_RDWR | O_NOCTTY);
-  ASSERT_GE(slave, 0);
+  // A key typed now is read and dropped: wait until the child has read it from the terminal.
+  const long long read_before = CharsRead(child.Pid());
+  ASSERT_GE(read_before, 0);
   child.Type("q");
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
-  int pending = 1;
-  while (pending > 0 && std::chrono::steady_clock::now() < deadline) {
-    ASSERT_EQ(ioctl(slave, FIONREAD, &pending), 0);
+  while (CharsRead(child.Pid()) == read_before && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::yield();
   }
-  close(slave);
-  ASSERT_EQ(pending, 0);
+  ASSERT_GT(CharsRead(child.Pid()), read_before);
 
   winsize size{};
   size.ws_col = 100;
