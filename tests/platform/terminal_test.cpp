@@ -42,8 +42,8 @@ long long CharsRead(pid_t pid) {
 class TerminalChild {
  public:
   // Starts the child on a pty of the given size: it draws a screen whose top-left cell is a
-  // double box corner, reports "ready", then every key byte, then "exit <status>" after the
-  // terminal has been restored, and waits for the parent before it ends.
+  // double box corner, with the cursor hidden, reports "ready", then every key byte, then "exit
+  // <status>" after the terminal has been restored, and waits for the parent before it ends.
   TerminalChild(int columns, int rows) {
     int report[2];
     int go[2];
@@ -119,6 +119,7 @@ class TerminalChild {
     video.SetChar(1, 1, 0xC9);
     video.SetAttr(1, 1, 0x1F);
     console.GotoXY(5, 3);
+    console.SetCursorVisible(false);  // so that only the restored terminal shows it
     try {
       NcursesTerminal terminal(video, console);
       terminal.Present();
@@ -207,6 +208,7 @@ TEST(NcursesTerminalTest, DeliversTheDosKeyStreamAndRestoresTheTerminalOnBreak) 
   EXPECT_NE(modes.c_lflag & ICANON, 0u);
   EXPECT_TRUE(child.WaitForOutput("\x1B[?1049l"));  // back on the normal screen
   EXPECT_TRUE(child.WaitForOutput("\x1B[?25h"));    // cursor shown
+  EXPECT_TRUE(child.WaitForOutput("\x1B[?1l"));     // cursor keys back in normal mode
 }
 
 TEST(NcursesTerminalTest, SignalsAndHangUpEndTheKeyWaitWithTheirStatus) {
