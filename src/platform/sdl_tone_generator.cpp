@@ -1,0 +1,237 @@
+#include "platform/sdl_tone_generator.hpp"
+
+#include <SDL.h>
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+namespace tapir::platform {
+
+namespace {
+
+constexpr int kSampleRate = 48000;
+constexpr int kLagBuffers = 2;
+// A stream that has stalled with this many events waiting loses them before the next is queued;
+// every start is followed by its stop, so no tone is left sounding.
+constexpr std::size_t kMaxPending = 256;
+
+constexpr std::chrono::microseconds kSpunTail{300};
+
+std::int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+bool SoundTurnedOff() {
+  const char* value = std::getenv("TAPIR_NO_SOUND");
+  return value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0;
+}
+
+void DropLog(void*, int, SDL_LogPriority, const char*) {}
+
+void DropAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// libasound reports a missing card on stderr by itself; SDL loads it on demand, so its error
+// handler is set on the same shared library before SDL opens it. Returns the handle to close.
+void* SilenceAlsa() {
+  void* library = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+  if (library == nullptr) return nullptr;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (void* symbol = dlsym(library, "snd_lib_error_set_handler")) {
+    reinterpret_cast<SetHandler>(symbol)(DropAlsaError);
+  }
+  return library;
+}
+
+// The device thread and the threads SDL starts from it take no asynchronous signals, which thus
+// reach the program's own threads.
+void BlockAsyncSignals() {
+  sigset_t set;
+  sigfillset(&set);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP}) sigdelset(&set, sig);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+}  // namespace
+
+SdlToneGenerator::SdlToneGenerator(SdlToneOptions options)
+    : options_(options),
+      sound_off_(SoundTurnedOff()),
+      state_(sound_off_ ? ToneOutputState::kOff : ToneOutputState::kOpening) {
+  if (sound_off_) return;
+  inbox_.reserve(kMaxPending);
+  transfer_.reserve(kMaxPending);
+  thread_ = std::thread([this] { Run(); });
+}
+
+SdlToneGenerator::~SdlToneGenerator() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    shutting_down_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+void SdlToneGenerator::StartTone(std::uint16_t hz) {
+  if (hz > kSilentToneHz) Push(hz);
+}
+
+void SdlToneGenerator::StopTone() { Push(0); }
+
+void SdlToneGenerator::DelayMs(std::uint16_t ms) {
+  // A sleep wakes a tenth of a millisecond late or so, which a 1 ms click would show: the last
+  // stretch is spun out instead.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  std::this_thread::sleep_until(deadline - kSpunTail);
+  while (std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+}
+
+void SdlToneGenerator::KeepRunning(bool on) {
+  if (sound_off_) return;
+  {
+    std::lock_guard lock(mutex_);
+    keep_running_ = on;
+  }
+  wake_.notify_all();
+}
+
+ToneOutputState SdlToneGenerator::State() const {
+  std::lock_guard lock(mutex_);
+  return state_;
+}
+
+ToneOutputState SdlToneGenerator::WaitWhile(ToneOutputState state,
+                                            std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  state_changed_.wait_for(lock, timeout, [&] { return state_ != state; });
+  return state_;
+}
+
+std::int64_t SdlToneGenerator::RenderedSamples() const {
+  std::lock_guard lock(mutex_);
+  return rendered_;
+}
+
+void SdlToneGenerator::Push(std::uint16_t hz) {
+  if (sound_off_) return;
+  bool wake = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (state_ != ToneOutputState::kPaused && state_ != ToneOutputState::kRunning) return;
+    // While paused nothing sounds, so a stop matters only after a start waiting to be heard.
+    if (hz == 0 && state_ == ToneOutputState::kPaused && inbox_.empty()) return;
+    if (inbox_.size() >= kMaxPending) inbox_.clear();
+    // Stamped under the lock, so the stamps come in the order of the queue.
+    inbox_.push_back({NowNs(), hz});
+    wake = state_ == ToneOutputState::kPaused;
+  }
+  if (wake) wake_.notify_all();
+}
+
+void SdlToneGenerator::SetState(ToneOutputState state) {
+  state_ = state;
+  state_changed_.notify_all();
+}
+
+void SdlToneGenerator::Callback(void* self, std::uint8_t* stream, int length) {
+  static_cast<SdlToneGenerator*>(self)->Fill(reinterpret_cast<float*>(stream),
+                                             length / static_cast<int>(sizeof(float)));
+}
+
+void SdlToneGenerator::Fill(float* out, int count) {
+  const std::int64_t now = NowNs();
+  {
+    std::lock_guard lock(mutex_);
+    // Activity is noted under the lock that the pause decision takes, so a tone that has just
+    // been taken from the inbox can never be paused away.
+    if (!inbox_.empty() || !scheduler_->Idle()) last_active_ns_ = now;
+    transfer_.swap(inbox_);
+    rendered_ += count;
+  }
+  for (const Stamped& event : transfer_) scheduler_->Add(event.time_ns, event.hz);
+  transfer_.clear();
+  scheduler_->Render(now, std::span<float>(out, static_cast<std::size_t>(count)));
+}
+
+void SdlToneGenerator::Run() {
+  BlockAsyncSignals();
+  SDL_LogSetOutputFunction(DropLog, nullptr);
+  SDL_LogSetAllPriority(SDL_LOG_PRIORITY_CRITICAL);
+  void* alsa = SilenceAlsa();
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Tapir");
+
+  const bool initialized = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  SDL_AudioDeviceID device = 0;
+  if (initialized) {
+    SDL_AudioSpec wanted{};
+    wanted.freq = kSampleRate;
+    wanted.format = AUDIO_F32SYS;
+    wanted.channels = 1;
+    wanted.samples = static_cast<Uint16>(options_.buffer_samples);
+    wanted.callback = Callback;
+    wanted.userdata = this;
+    SDL_AudioSpec obtained{};
+    // No changes allowed: SDL converts to whatever the hardware takes.
+    device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    // The device opens paused, so the callback cannot run before this.
+    if (device != 0) scheduler_.emplace(obtained.freq, kLagBuffers * obtained.samples);
+  }
+  {
+    std::lock_guard lock(mutex_);
+    SetState(device != 0 ? ToneOutputState::kPaused : ToneOutputState::kUnavailable);
+  }
+  if (device != 0) {
+    Serve(device);
+    SDL_CloseAudioDevice(device);
+  }
+  if (initialized) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  // Nothing else in the program uses SDL: its hints and this thread's error text go too.
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+  SDL_TLSCleanup();
+  if (alsa != nullptr) dlclose(alsa);
+}
+
+void SdlToneGenerator::Serve(std::uint32_t device) {
+  std::unique_lock lock(mutex_);
+  while (!shutting_down_) {
+    if (state_ == ToneOutputState::kPaused) {
+      if (inbox_.empty() && !keep_running_) {
+        wake_.wait(lock);
+        continue;
+      }
+      last_active_ns_ = NowNs();
+      SetState(ToneOutputState::kRunning);
+      lock.unlock();  // never call SDL under the lock the callback takes
+      SDL_PauseAudioDevice(device, 0);
+      lock.lock();
+      continue;
+    }
+    if (keep_running_) {
+      wake_.wait(lock);
+      continue;
+    }
+    // Events still in the inbox will count as activity when the callback takes them.
+    if (!inbox_.empty()) last_active_ns_ = NowNs();
+    const auto idle_until =
+        std::chrono::steady_clock::time_point(std::chrono::nanoseconds(last_active_ns_)) +
+        options_.idle_pause;
+    if (std::chrono::steady_clock::now() < idle_until) {
+      wake_.wait_until(lock, idle_until);
+      continue;
+    }
+    SetState(ToneOutputState::kPaused);
+    lock.unlock();
+    SDL_PauseAudioDevice(device, 1);
+    lock.lock();
+  }
+}
+
+}  // namespace tapir::platform

@@ -1,0 +1,176 @@
+// Measures the tone generator: the accuracy of DelayMs, the start-up cost, the cost of queueing
+// a tone from two threads at once, the callback's rendering cost, and how soon a paused stream
+// runs again. The stream figures come from SDL's file-writing driver (no sound card needed), so
+// they say nothing about a real device's own output latency.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/sdl_tone_generator.hpp"
+#include "platform/tone_renderer.hpp"
+
+namespace {
+
+using tapir::platform::SdlToneGenerator;
+using tapir::platform::SdlToneOptions;
+using tapir::platform::ToneOutputState;
+using Clock = std::chrono::steady_clock;
+
+double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+struct Summary {
+  double median, p99, max;
+};
+
+Summary Summarize(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return {values[values.size() / 2], values[values.size() * 99 / 100], values.back()};
+}
+
+void DelayAccuracy() {
+  setenv("TAPIR_NO_SOUND", "1", 1);
+  SdlToneGenerator generator;
+  std::printf("DelayMs overshoot (us): requested, median, p99, max\n");
+  for (int ms : {1, 20, 40, 100}) {
+    const int runs = ms == 1 ? 200 : 2000 / ms;
+    std::vector<double> over;
+    for (int i = 0; i < runs; ++i) {
+      const auto start = Clock::now();
+      generator.DelayMs(static_cast<std::uint16_t>(ms));
+      over.push_back(Micros(Clock::now() - start) - ms * 1000.0);
+    }
+    const Summary s = Summarize(over);
+    std::printf("  %3d ms  %7.1f %7.1f %7.1f\n", ms, s.median, s.p99, s.max);
+  }
+  unsetenv("TAPIR_NO_SOUND");
+}
+
+void StartUp(const char* driver) {
+  setenv("SDL_AUDIODRIVER", driver, 1);
+  Clock::time_point start, constructed, opened, destroying;
+  ToneOutputState state;
+  {
+    start = Clock::now();
+    SdlToneGenerator generator;
+    constructed = Clock::now();
+    state = generator.WaitWhile(ToneOutputState::kOpening, std::chrono::seconds(30));
+    opened = Clock::now();
+    destroying = Clock::now();
+  }
+  const auto destroyed = Clock::now();
+  // Destroyed at once, while the device thread may still be opening.
+  const auto early = Clock::now();
+  { SdlToneGenerator generator; }
+  const auto early_done = Clock::now();
+  std::printf(
+      "Start-up, driver %-5s: constructor %.0f us; device %s after %.1f ms; destructor %.1f ms, "
+      "%.1f ms when destroyed at once\n",
+      driver, Micros(constructed - start),
+      state == ToneOutputState::kPaused ? "open" : "unavailable", Micros(opened - start) / 1000,
+      Micros(destroyed - destroying) / 1000, Micros(early_done - early) / 1000);
+}
+
+void QueueCost() {
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  SdlToneGenerator generator;
+  generator.WaitWhile(ToneOutputState::kOpening, std::chrono::seconds(30));
+  generator.KeepRunning(true);
+  generator.WaitWhile(ToneOutputState::kPaused, std::chrono::seconds(30));
+  constexpr int kPairs = 20000;
+  std::vector<double> foreground;
+  std::vector<double> timer;
+  const auto run = [&generator](std::vector<double>& out, std::uint16_t hz) {
+    out.reserve(2 * kPairs);
+    for (int i = 0; i < kPairs; ++i) {
+      auto t0 = Clock::now();
+      generator.StartTone(hz);
+      auto t1 = Clock::now();
+      generator.StopTone();
+      auto t2 = Clock::now();
+      out.push_back(Micros(t1 - t0));
+      out.push_back(Micros(t2 - t1));
+    }
+  };
+  std::thread other(run, std::ref(timer), 1000);
+  run(foreground, 100);
+  other.join();
+  // The same clock readings with nothing between them: what preemption alone gives.
+  std::vector<double> baseline;
+  for (int i = 0; i < 2 * kPairs; ++i) {
+    const auto t0 = Clock::now();
+    baseline.push_back(Micros(Clock::now() - t0));
+  }
+  const Summary b = Summarize(baseline);
+  std::printf("Two clock readings alone (us): median %.2f, p99 %.2f, max %.1f\n", b.median, b.p99,
+              b.max);
+  for (const auto& [name, values] : {std::pair{"foreground", foreground}, {"second", timer}}) {
+    const Summary s = Summarize(values);
+    std::printf(
+        "StartTone/StopTone, two threads, running stream, %s thread (us): median %.2f, "
+        "p99 %.2f, max %.1f\n",
+        name, s.median, s.p99, s.max);
+  }
+}
+
+void RenderCost() {
+  constexpr int kBuffer = 256;
+  constexpr int kBuffers = 2000;
+  std::printf("Render cost of one %d-sample buffer (us, %.2f ms of sound):\n", kBuffer,
+              kBuffer / 48.0);
+  for (std::uint16_t hz : {100, 1000, 10000}) {
+    tapir::platform::ToneRenderer renderer(48000);
+    renderer.Push({0, hz});
+    std::vector<float> out(kBuffer);
+    const auto start = Clock::now();
+    for (int i = 0; i < kBuffers; ++i) renderer.Render(out);
+    const double per = Micros(Clock::now() - start) / kBuffers;
+    std::printf("  %5u Hz: %6.1f us (%.1f%% of real time)\n", hz, per,
+                100.0 * per / (kBuffer / 48.0 * 1000.0));
+  }
+}
+
+void ResumeLatency() {
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  SdlToneGenerator generator(SdlToneOptions{.idle_pause = std::chrono::milliseconds(50)});
+  generator.WaitWhile(ToneOutputState::kOpening, std::chrono::seconds(30));
+  std::vector<double> to_running;
+  std::vector<double> to_callback;
+  for (int i = 0; i < 30; ++i) {
+    generator.WaitWhile(ToneOutputState::kRunning, std::chrono::seconds(30));
+    const std::int64_t before = generator.RenderedSamples();
+    const auto start = Clock::now();
+    generator.StartTone(1000);
+    generator.WaitWhile(ToneOutputState::kPaused, std::chrono::seconds(30));
+    to_running.push_back(Micros(Clock::now() - start));
+    while (generator.RenderedSamples() == before) std::this_thread::yield();
+    to_callback.push_back(Micros(Clock::now() - start));
+    generator.DelayMs(20);
+    generator.StopTone();
+  }
+  const Summary a = Summarize(to_running);
+  const Summary b = Summarize(to_callback);
+  std::printf(
+      "Resume after an idle pause, disk driver (ms): unpaused median %.2f max %.2f; "
+      "first callback median %.2f max %.2f\n",
+      a.median / 1000, a.max / 1000, b.median / 1000, b.max / 1000);
+}
+
+}  // namespace
+
+int main() {
+  const auto file = std::filesystem::temp_directory_path() / "tapir_bench_audio.raw";
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  DelayAccuracy();
+  StartUp("disk");
+  StartUp("alsa");
+  QueueCost();
+  RenderCost();
+  ResumeLatency();
+  std::filesystem::remove(file);
+  return 0;
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "platform/ports.hpp"
+#include "platform/tone_renderer.hpp"
+
+namespace tapir::platform {
+
+struct SdlToneOptions {
+  // Silence after which the output is paused, unless kept running.
+  std::chrono::milliseconds idle_pause{3000};
+  int buffer_samples = 256;  // at 48 kHz, 5.3 ms
+};
+
+enum class ToneOutputState {
+  kOff,          // sound turned off by the environment: SDL is never touched
+  kOpening,      // the device is being opened in the background
+  kUnavailable,  // no audio device: tones are dropped, delays still wait
+  kPaused,       // open, its stream paused
+  kRunning,      // open and rendering
+};
+
+// The tone generator on SDL2's audio: a 48 kHz mono stream whose callback renders the start and
+// stop events stamped on the steady clock at their sample positions, a fixed lag behind. The
+// device is opened by a background thread, so construction returns at once; events before it is
+// open are not heard. With TAPIR_NO_SOUND set (to anything but "0") SDL is not used at all.
+// SDL and the audio libraries print nothing.
+class SdlToneGenerator : public ToneGenerator {
+ public:
+  explicit SdlToneGenerator(SdlToneOptions options = {});
+  ~SdlToneGenerator() override;
+  SdlToneGenerator(const SdlToneGenerator&) = delete;
+  SdlToneGenerator& operator=(const SdlToneGenerator&) = delete;
+
+  // Both take a lock only long enough to queue the event.
+  void StartTone(std::uint16_t hz) override;
+  void StopTone() override;
+  // Waits until the deadline on the steady clock: a sleep, then a short spin.
+  void DelayMs(std::uint16_t ms) override;
+  void KeepRunning(bool on) override;
+
+  ToneOutputState State() const;
+  // Waits while the state is `state`, at most `timeout`; returns the state then.
+  ToneOutputState WaitWhile(ToneOutputState state, std::chrono::milliseconds timeout) const;
+  // Samples rendered by the callback so far.
+  std::int64_t RenderedSamples() const;
+
+ private:
+  struct Stamped {
+    std::int64_t time_ns;
+    std::uint16_t hz;
+  };
+
+  static void Callback(void* self, std::uint8_t* stream, int length);
+  void Fill(float* out, int count);
+  void Push(std::uint16_t hz);
+  void Run();
+  void Serve(std::uint32_t device);
+  void SetState(ToneOutputState state);  // REQUIRES: mutex_ held
+
+  const SdlToneOptions options_;
+  const bool sound_off_;
+
+  mutable std::mutex mutex_;
+  mutable std::condition_variable state_changed_;
+  std::condition_variable wake_;  // the device thread's
+  ToneOutputState state_;
+  bool keep_running_ = false;
+  bool shutting_down_ = false;
+  std::vector<Stamped> inbox_;
+  std::int64_t last_active_ns_ = 0;  // the callback's last buffer with a tone or an event
+  std::int64_t rendered_ = 0;
+
+  // Touched by the callback only, once the device is open.
+  std::optional<ToneScheduler> scheduler_;
+  std::vector<Stamped> transfer_;
+
+  std::thread thread_;
+};
+
+}  // namespace tapir::platform

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// The tone generator's signal path without any audio device: start and stop events placed on a
+// sample timeline and rendered as a band-limited square wave.
+namespace tapir::platform {
+
+// A start at this frequency or below gives no tone.
+inline constexpr std::uint16_t kSilentToneHz = 18;
+
+struct ToneEvent {
+  std::int64_t sample;  // position on the output's sample timeline
+  std::uint16_t hz;     // 0 stops the tone
+};
+
+// Renders the tone from events placed at sample positions: a tone sounds from its start sample up
+// to (not including) its stop sample, whatever the block sizes the output is rendered in.
+class ToneRenderer {
+ public:
+  static constexpr float kDefaultLevel = 0.2f;  // the square wave's plateau, of full scale
+
+  explicit ToneRenderer(int sample_rate, float level = kDefaultLevel);
+
+  // Queues an event; events come in non-decreasing sample order. An event whose position has
+  // already been rendered goes to the next sample to render, and the later events of the same
+  // tone move with it, so the tone keeps its length. A start at kSilentToneHz or below and a stop
+  // while no tone is queued are ignored.
+  void Push(ToneEvent event);
+
+  // Renders the next out.size() samples, from Position() on.
+  void Render(std::span<float> out);
+
+  std::int64_t Position() const { return position_; }
+
+  // True iff no tone sounds and no event waits.
+  bool Idle() const { return !on_ && head_ == queue_.size(); }
+
+ private:
+  void Apply(const ToneEvent& event);
+  void Synthesize(std::span<float> out);
+
+  int sample_rate_;
+  double amplitude_;
+  double overtone_limit_hz_;
+  std::vector<double> inverse_odd_;  // 1/k for k = 1, 3, 5, ...
+
+  std::vector<ToneEvent> queue_;
+  std::size_t head_ = 0;
+  std::int64_t shift_ = 0;        // how far the tone being queued has been moved late
+  std::int64_t last_placed_ = 0;  // position of the last queued event
+  bool queued_on_ = false;        // a tone sounds after the last queued event
+
+  std::int64_t position_ = 0;
+  bool on_ = false;
+  double phase_ = 0.0;  // in cycles, [0, 1)
+  double step_ = 0.0;   // cycles per sample
+  int harmonics_ = 0;   // odd harmonics summed: 1, 3, ..., 2 * harmonics_ - 1
+};
+
+// Places events stamped on a monotonic clock (nanoseconds) onto the sample timeline of an output
+// whose buffers are asked for at the times given to Render. The buffer asked for at time t covers
+// the span of clock time that ends lag before t, so every event of that span has already arrived
+// and keeps its place. The mapping is re-anchored to each request while all is silent and held
+// fixed while a tone is under way, so a tone's length in samples is its length in clock time.
+class ToneScheduler {
+ public:
+  ToneScheduler(int sample_rate, int lag_samples, float level = ToneRenderer::kDefaultLevel);
+
+  // Adds an event stamped at time_ns; stamps come in non-decreasing order.
+  void Add(std::int64_t time_ns, std::uint16_t hz);
+
+  // Renders the next buffer, asked for at now_ns.
+  void Render(std::int64_t now_ns, std::span<float> out);
+
+  // True iff no tone sounds and no event waits.
+  bool Idle() const { return next_ == pending_.size() && renderer_.Idle(); }
+
+  std::int64_t Position() const { return renderer_.Position(); }
+
+ private:
+  struct Stamped {
+    std::int64_t time_ns;
+    std::uint16_t hz;
+  };
+
+  std::int64_t SampleAt(std::int64_t time_ns) const;
+
+  ToneRenderer renderer_;
+  int sample_rate_;
+  std::int64_t lag_ns_;
+  std::int64_t anchor_ns_ = 0;  // the clock time that maps to anchor_sample_
+  std::int64_t anchor_sample_ = 0;
+  std::vector<Stamped> pending_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace tapir::platform

@@ -1,0 +1,236 @@
+#include "platform/sdl_tone_generator.hpp"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tapir::platform {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+// Waits for conditions, never for time: generous, since a loaded machine may be slow.
+constexpr milliseconds kPatience{20000};
+
+std::filesystem::path TempPath(const std::string& name) {
+  return std::filesystem::temp_directory_path() /
+         ("tapir_audio_" + std::to_string(getpid()) + "_" + name);
+}
+
+// SDL's file-writing driver: every sample of the stream, in the format opened (float32 mono).
+void UseDiskDriver(const std::filesystem::path& file) {
+  unsetenv("TAPIR_NO_SOUND");
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+}
+
+std::vector<float> ReadFloats(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes.size() % sizeof(float), 0u);
+  std::vector<float> samples(bytes.size() / sizeof(float));
+  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  return samples;
+}
+
+struct Tone {
+  std::size_t first;
+  std::size_t length;
+  double hz;  // from the sign changes
+};
+
+// Runs of sound; a silence shorter than 1 ms inside one does not split it.
+std::vector<Tone> FindTones(const std::vector<float>& samples) {
+  std::vector<Tone> tones;
+  bool in_tone = false;
+  std::size_t start = 0;
+  std::size_t last = 0;
+  for (std::size_t n = 0; n <= samples.size(); ++n) {
+    const bool sounding = n < samples.size() && samples[n] != 0.0f;
+    if (sounding) {
+      if (!in_tone) start = n;
+      in_tone = true;
+      last = n;
+    }
+    if (in_tone && (n == samples.size() || (!sounding && n - last > 48))) {
+      const std::size_t length = last + 1 - start;
+      int changes = 0;
+      for (std::size_t i = start + 1; i <= last; ++i) {
+        changes += (samples[i] > 0) != (samples[i - 1] > 0);
+      }
+      tones.push_back({start, length, changes / 2.0 * 48000.0 / static_cast<double>(length)});
+      in_tone = false;
+    }
+  }
+  return tones;
+}
+
+// Plays a tone and returns how long, by the steady clock, it was on.
+double PlayMs(SdlToneGenerator& generator, std::uint16_t hz, std::uint16_t ms) {
+  const auto start = steady_clock::now();
+  generator.StartTone(hz);
+  generator.DelayMs(ms);
+  generator.StopTone();
+  return std::chrono::duration<double, std::milli>(steady_clock::now() - start).count();
+}
+
+void WaitForSamples(const SdlToneGenerator& generator, std::int64_t count) {
+  const auto deadline = steady_clock::now() + kPatience;
+  while (generator.RenderedSamples() < count && steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(milliseconds(1));
+  }
+  ASSERT_GE(generator.RenderedSamples(), count);
+}
+
+TEST(SdlToneGeneratorTest, TonesReachTheStreamWithTheirFrequencyAndLength) {
+  const auto file = TempPath("tones.raw");
+  UseDiskDriver(file);
+  double first_ms = 0.0;
+  double second_ms = 0.0;
+  {
+    SdlToneGenerator generator;
+    ASSERT_EQ(generator.WaitWhile(ToneOutputState::kOpening, kPatience), ToneOutputState::kPaused);
+    first_ms = PlayMs(generator, 1000, 100);
+    generator.DelayMs(100);
+    second_ms = PlayMs(generator, 440, 200);
+    // Past the lag, so the last stop has been rendered.
+    WaitForSamples(generator, generator.RenderedSamples() + 4800);
+  }
+  const std::vector<float> samples = ReadFloats(file);
+  std::filesystem::remove(file);
+  for (float x : samples) ASSERT_LE(std::abs(x), 0.3f);
+  const std::vector<Tone> tones = FindTones(samples);
+  ASSERT_EQ(tones.size(), 2u);
+  EXPECT_NEAR(tones[0].hz, 1000, 20);
+  EXPECT_NEAR(tones[1].hz, 440, 9);
+  // The file driver does not keep the clock's pace, and an event may land up to a lag late: the
+  // lengths are those the clock measured, roughly.
+  EXPECT_NEAR(tones[0].length / 48.0, first_ms, 5 + first_ms / 10);
+  EXPECT_NEAR(tones[1].length / 48.0, second_ms, 5 + second_ms / 10);
+}
+
+TEST(SdlToneGeneratorTest, PausesWhenIdleAndStaysRunningWhenKept) {
+  const auto file = TempPath("idle.raw");
+  UseDiskDriver(file);
+  {
+    SdlToneGenerator generator(SdlToneOptions{.idle_pause = milliseconds(50)});
+    ASSERT_EQ(generator.WaitWhile(ToneOutputState::kOpening, kPatience), ToneOutputState::kPaused);
+    generator.StopTone();  // nothing to stop: stays paused
+    EXPECT_EQ(generator.State(), ToneOutputState::kPaused);
+    generator.StartTone(1000);
+    EXPECT_EQ(generator.WaitWhile(ToneOutputState::kPaused, kPatience), ToneOutputState::kRunning);
+    generator.StopTone();
+    EXPECT_EQ(generator.WaitWhile(ToneOutputState::kRunning, kPatience), ToneOutputState::kPaused);
+
+    generator.KeepRunning(true);
+    EXPECT_EQ(generator.WaitWhile(ToneOutputState::kPaused, kPatience), ToneOutputState::kRunning);
+    // Each buffer of the file driver takes at least 5 ms: twenty are twice the idle time.
+    WaitForSamples(generator, generator.RenderedSamples() + 20 * 256);
+    EXPECT_EQ(generator.State(), ToneOutputState::kRunning);
+    generator.KeepRunning(false);
+    EXPECT_EQ(generator.WaitWhile(ToneOutputState::kRunning, kPatience), ToneOutputState::kPaused);
+  }
+  std::filesystem::remove(file);
+}
+
+TEST(SdlToneGeneratorTest, NoSoundVariableKeepsSdlUntouchedAndDelaysStillWait) {
+  const auto file = TempPath("off.raw");
+  UseDiskDriver(file);
+  setenv("TAPIR_NO_SOUND", "1", 1);
+  {
+    SdlToneGenerator generator;
+    EXPECT_EQ(generator.State(), ToneOutputState::kOff);
+    generator.KeepRunning(true);
+    generator.StartTone(1000);
+    const auto start = steady_clock::now();
+    generator.DelayMs(30);
+    EXPECT_GE(steady_clock::now() - start, milliseconds(30));  // a lower bound only
+    generator.StopTone();
+    EXPECT_EQ(generator.State(), ToneOutputState::kOff);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  }
+  EXPECT_FALSE(std::filesystem::exists(file));
+  unsetenv("TAPIR_NO_SOUND");
+}
+
+// Collects what is written to the process's stderr while it lives.
+class StderrCapture {
+ public:
+  StderrCapture() : path_(TempPath("stderr.txt")) {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    FILE* file = std::fopen(path_.c_str(), "w");
+    dup2(fileno(file), STDERR_FILENO);
+    std::fclose(file);
+  }
+  std::string Finish() {
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    std::ifstream in(path_);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path_);
+    return text;
+  }
+
+ private:
+  std::filesystem::path path_;
+  int saved_;
+};
+
+TEST(SdlToneGeneratorTest, PrintsNothingWhateverTheDriver) {
+  struct Case {
+    const char* driver;
+    bool known;  // whether the driver's outcome is the same on every machine
+    ToneOutputState opened;
+  };
+  const Case kCases[] = {
+      // SDL announces this driver in its log.
+      {"disk", true, ToneOutputState::kPaused},
+      // ALSA without a card reports on stderr by itself; a machine with a card opens it instead.
+      {"alsa", false, ToneOutputState::kUnavailable},
+      {"no_such_driver", true, ToneOutputState::kUnavailable},
+  };
+  const auto file = TempPath("quiet.raw");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.driver);
+    UseDiskDriver(file);
+    setenv("SDL_AUDIODRIVER", c.driver, 1);
+    StderrCapture capture;
+    ToneOutputState opened;
+    {
+      SdlToneGenerator generator;
+      opened = generator.WaitWhile(ToneOutputState::kOpening, kPatience);
+      generator.StartTone(1000);
+      generator.DelayMs(1);
+      generator.StopTone();
+      if (opened == ToneOutputState::kUnavailable) {
+        EXPECT_EQ(generator.State(), ToneOutputState::kUnavailable);
+        EXPECT_EQ(generator.RenderedSamples(), 0);
+      }
+    }
+    EXPECT_EQ(capture.Finish(), "");
+    EXPECT_NE(opened, ToneOutputState::kOpening);
+    if (c.known) {
+      EXPECT_EQ(opened, c.opened);
+    }
+  }
+  std::filesystem::remove(file);
+  unsetenv("SDL_AUDIODRIVER");
+}
+
+}  // namespace
+}  // namespace tapir::platform
