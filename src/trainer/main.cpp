@@ -1,1 +1,53 @@
-int main() { return 0; }
+// Tapir: builds the real machine (terminal, timer thread, tone generator) and runs the trainer.
+// Every way out unwinds through here: the trainer removes its timer routine, the tone stops, the
+// timer thread ends, the terminal is restored, and only then is a closing message printed, so it
+// stays readable on the normal screen.
+
+#include <cstdio>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/console.hpp"
+#include "platform/program_exit.hpp"
+#include "platform/sdl_tone_generator.hpp"
+#include "platform/std_random.hpp"
+#include "platform/terminal.hpp"
+#include "platform/thread_timer.hpp"
+#include "platform/time_of_day.hpp"
+#include "platform/video_memory.hpp"
+#include "trainer/trainer.hpp"
+
+namespace {
+
+[[noreturn]] void RunProgram(const std::vector<std::string>& arguments) {
+  using namespace tapir;
+  platform::VideoMemory video;
+  platform::Console console(video);
+  platform::NcursesTerminal terminal(video, console);
+  platform::TimeOfDayCounter time_of_day(platform::TicksSinceMidnight());
+  platform::ThreadTimer timer(&time_of_day);
+  platform::SdlToneGenerator tone;
+  platform::StdRandom random;
+  trainer::Trainer trainer(trainer::TrainerPorts{
+      video, console, terminal, terminal, time_of_day, timer, tone, random});
+  trainer.Run(arguments);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int status = 0;
+  std::string message;
+  try {
+    RunProgram(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const tapir::ProgramExit& exit) {
+    status = exit.status();
+    message = exit.message();
+  } catch (const std::bad_alloc&) {
+    status = tapir::kOutOfMemoryStatus;
+    message = "Tapir: out of memory (error 203)";
+  }
+  if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
+  return status;
+}
