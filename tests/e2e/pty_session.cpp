@@ -20,6 +20,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Output that pauses this long is taken as a finished frame.
+constexpr std::chrono::milliseconds kQuietPeriod{30};
+
 std::string Utf8(char32_t c) {
   std::string s;
   if (c < 0x80) {
@@ -196,7 +199,8 @@ void PtySession::Send(std::string_view bytes) {
 
 void PtySession::SendKey(VTermKey key) { vterm_keyboard_key(vt_, key, VTERM_MOD_NONE); }
 
-void PtySession::Pump(std::chrono::milliseconds timeout) {
+bool PtySession::Pump(std::chrono::milliseconds timeout) {
+  bool got = false;
   if (!eof_) {
     pollfd p{master_, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(timeout.count())) > 0) {
@@ -204,6 +208,7 @@ void PtySession::Pump(std::chrono::milliseconds timeout) {
       for (;;) {
         const ssize_t n = read(master_, buffer, sizeof buffer);
         if (n > 0) {
+          got = true;
           transcript_.append(buffer, static_cast<std::size_t>(n));
           vterm_input_write(vt_, buffer, static_cast<std::size_t>(n));
           continue;
@@ -219,6 +224,7 @@ void PtySession::Pump(std::chrono::milliseconds timeout) {
     poll(&none, 0, static_cast<int>(std::min<long>(timeout.count(), 20)));
   }
   Reap(false);
+  return got;
 }
 
 void PtySession::Reap(bool block) {
@@ -234,7 +240,9 @@ bool PtySession::WaitFor(std::string_view what, const std::function<bool()>& con
   for (;;) {
     Pump(std::chrono::milliseconds(0));
     if (cond()) {
-      Pump(std::chrono::milliseconds(20));
+      // Let a frame that is still arriving finish before judging it.
+      while (Pump(kQuietPeriod)) {
+      }
       if (cond()) return true;
       continue;
     }

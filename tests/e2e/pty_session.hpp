@@ -71,8 +71,8 @@ class PtySession {
   void SendKey(VTermKey key);
 
   // Reads the program's output until cond() holds; on timeout records a failure with the screen
-  // and returns false. Once it holds, whatever output is already pending is read and cond()
-  // checked again, so that a half-drawn frame does not pass.
+  // and returns false. Once it holds, output is read until it pauses and cond() checked again,
+  // so that a half-drawn frame does not pass.
   bool WaitFor(std::string_view what, const std::function<bool()>& cond,
                std::chrono::milliseconds timeout = kWaitTimeout);
 
@@ -109,8 +109,9 @@ class PtySession {
   static int OnMoveCursor(VTermPos pos, VTermPos old_pos, int visible, void* user);
   static void OnOutput(const char* bytes, std::size_t len, void* user);
 
-  // Reads whatever arrives within timeout and feeds it to the emulator; reaps the child.
-  void Pump(std::chrono::milliseconds timeout);
+  // Reads whatever arrives within timeout and feeds it to the emulator; reaps the child. True
+  // when something was read.
+  bool Pump(std::chrono::milliseconds timeout);
   void Reap(bool block);
 
   int master_ = -1;

@@ -1,0 +1,213 @@
+// The trainer's run as the user sees it: the practice line, the echo, errors, the line cycle,
+// the banner, the farewell screen and the ways the program ends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "e2e/pty_session.hpp"
+#include "e2e/trainer_fixture.hpp"
+
+namespace tapir::e2e {
+namespace {
+
+constexpr int kTypedColor = 10;
+constexpr int kErrorColor = 12;
+constexpr int kLineColor = 15;
+constexpr int kLineColorAfterErrors = 11;
+
+class MainLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override { WriteLanguage(dir_); }
+  TempDir dir_;
+};
+
+TEST_F(MainLoopTest, CorrectKeysEchoBelowTheLineInTypedColor) {
+  auto s = StartTrainer(dir_);
+  const std::string line = WaitForLine(*s);
+  ASSERT_FALSE(line.empty());
+  ExpectColors(*s, 1, 1, kLineLength, kLineColor);
+  EXPECT_EQ(s->CursorColumn(), 1);
+  EXPECT_EQ(s->CursorRow(), 2);
+
+  ASSERT_TRUE(TypeLine(*s, line, 1, 10));
+  ExpectColors(*s, 2, 1, 10, kTypedColor);
+  EXPECT_EQ(s->Row(1), line);
+  EXPECT_TRUE(s->CursorVisible());
+}
+
+TEST_F(MainLoopTest, WrongKeyIsShownInItsCellAndTheSameCharacterIsAwaited) {
+  const int kPositions[] = {1, 6, kLineLength};
+  for (const int p : kPositions) {
+    SCOPED_TRACE("wrong keys at position " + std::to_string(p));
+    auto s = StartTrainer(dir_);
+    const std::string line = WaitForLine(*s);
+    ASSERT_FALSE(line.empty());
+    if (p > 1) {
+      ASSERT_TRUE(TypeLine(*s, line, 1, p - 1));
+    }
+
+    // A second wrong key lands in the same cell; the correct one then overwrites it.
+    for (const char wrong : {WrongKey("asd", 0), WrongKey("asd", 1)}) {
+      s->Send(std::string(1, wrong));
+      ASSERT_TRUE(s->WaitFor(std::string("the wrong key ") + wrong + " in its cell", [&] {
+        const Cell cell = s->At(p, 2);
+        return cell.ch == static_cast<char32_t>(wrong) && cell.fg == kErrorColor &&
+               s->CursorColumn() == p && s->CursorRow() == 2;
+      }));
+    }
+    EXPECT_EQ(s->Text(1, 2, p - 1), line.substr(0, static_cast<std::size_t>(p - 1)));
+    EXPECT_EQ(s->Row(1), line);
+    ASSERT_TRUE(TypeLine(*s, line, p, p));
+    EXPECT_EQ(s->At(p, 2), CellOf(static_cast<unsigned char>(line[p - 1]), kTypedColor));
+  }
+}
+
+TEST_F(MainLoopTest, EnterAfterTheLastCharacterComposesTheNextLine) {
+  auto s = StartTrainer(dir_);
+  const std::string first = WaitForLine(*s);
+  ASSERT_FALSE(first.empty());
+  ASSERT_TRUE(TypeLine(*s, first, 1, kLineLength));
+  ExpectColors(*s, 2, 1, kLineLength, kTypedColor);
+
+  // Letters after the last character are ignored; only Enter goes on.
+  s->Send("asdasd");
+  s->Send(kEnter);
+  const std::string second = WaitForLine(*s, "asd", first);
+  ASSERT_FALSE(second.empty());
+  EXPECT_EQ(s->RowText(3), "") << s->Dump();
+  ExpectColors(*s, 1, 1, kLineLength, kLineColor);
+
+  // An error in the second line colours the third one.
+  s->Send(std::string(1, WrongKey("asd")));
+  ASSERT_TRUE(s->WaitFor("the error mark", [&] { return s->At(1, 2).fg == kErrorColor; }));
+  ASSERT_TRUE(TypeLine(*s, second, 1, kLineLength));
+  s->Send(kEnter);
+  const std::string third = WaitForLine(*s, "asd", second);
+  ASSERT_FALSE(third.empty());
+  ExpectColors(*s, 1, 1, kLineLength, kLineColorAfterErrors);
+
+  // A line without errors brings the plain colour back.
+  ASSERT_TRUE(TypeLine(*s, third, 1, kLineLength));
+  s->Send(kEnter);
+  ASSERT_FALSE(WaitForLine(*s, "asd", third).empty());
+  ExpectColors(*s, 1, 1, kLineLength, kLineColor);
+}
+
+TEST_F(MainLoopTest, BannerFillsTheBottomRowInLightBlue) {
+  auto s = StartTrainer(dir_);
+  ASSERT_FALSE(WaitForLine(*s).empty());
+  ASSERT_TRUE(s->WaitFor("the banner", [&] { return !s->RowText(25).empty(); }));
+  const std::string banner = s->Row(25);
+  for (const char* key : {"F1", "F2", "F3", "PgUp", "PgDn", "Esc"}) {
+    EXPECT_NE(banner.find(key), std::string::npos) << key << " missing from: " << banner;
+  }
+  ExpectColors(*s, 25, 1, 80, 9);
+  EXPECT_TRUE(IsPracticeLine(s->Row(1), "asd")) << "the screen did not scroll";
+}
+
+TEST_F(MainLoopTest, EscLeadsToTheFarewellScreenAndAKeyEndsWithStatusZero) {
+  struct Case {
+    const char* name;
+    int typed;  // characters typed before Esc
+  };
+  const Case kCases[] = {{"while typing", 3}, {"while waiting for Enter", kLineLength}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto s = StartTrainer(dir_);
+    const std::string line = WaitForLine(*s);
+    ASSERT_FALSE(line.empty());
+    ASSERT_TRUE(TypeLine(*s, line, 1, c.typed));
+    s->Send(kEsc);
+    ASSERT_TRUE(s->WaitFor("the farewell screen",
+                           [&] { return s->RowText(1) == kTitle && !s->RowText(6).empty(); }));
+    for (const int row : {2, 4, 5, 6}) EXPECT_NE(s->RowText(row), "") << "row " << row;
+    EXPECT_EQ(s->RowText(3), "");
+    for (int row = 7; row <= 25; ++row) EXPECT_EQ(s->RowText(row), "") << "row " << row;
+    ExpectColors(*s, 1, 1, static_cast<int>(kTitle.size()), 15);
+    EXPECT_EQ(s->At(1, 4).fg, 7);
+
+    s->Send("x");
+    EXPECT_EQ(s->WaitExit(), 0);
+    EXPECT_FALSE(s->AltScreen());
+    EXPECT_FALSE(s->ScreenContains("symbiosis"));
+    EXPECT_TRUE(s->CursorVisible());
+    EXPECT_TRUE(s->TerminalCooked());
+  }
+}
+
+TEST(MainLoopFailureTest, MissingFourGramTableIsReportedAfterTheScreenIsLeft) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* file;
+  };
+  const Case kCases[] = {
+      {{}, "eng.gl4"},
+      {{"xyz"}, "xyz.gl4"},
+      {{"ENG", "XY"}, "ENG.gl4"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.file);
+    TempDir dir;
+    WriteLanguage(dir, "asd", "eng");
+    dir.Write("xyz.alp", AlphabetFile("asd"));
+    std::filesystem::remove(dir.path() / c.file);
+    auto s = StartTrainer(dir, c.args);
+    EXPECT_EQ(s->WaitExit(), 1);
+    EXPECT_FALSE(s->AltScreen());
+    const std::string message =
+        std::string("File \"") + c.file + "\" not found or the incoming parameters is unsuitable..";
+    int row = 1;
+    while (row <= s->Rows() && s->RowText(row) != message) ++row;
+    ASSERT_LE(row, s->Rows()) << "no line \"" << message << "\"\n" << s->Dump();
+    EXPECT_EQ(s->RowText(row + 1), "Tapir <language name, i.e. \"eng\">");
+    EXPECT_TRUE(s->TerminalCooked());
+  }
+}
+
+TEST_F(MainLoopTest, CtrlCEndsWithStatus255WithoutTheFarewellScreen) {
+  auto s = StartTrainer(dir_);
+  const std::string line = WaitForLine(*s);
+  ASSERT_FALSE(line.empty());
+  ASSERT_TRUE(TypeLine(*s, line, 1, 2));
+  s->Send(kCtrlC);
+  EXPECT_EQ(s->WaitExit(), 255);
+  EXPECT_EQ(s->Transcript().find("symbiosis"), std::string::npos);
+  EXPECT_FALSE(s->AltScreen());
+  EXPECT_TRUE(s->TerminalCooked());
+}
+
+TEST_F(MainLoopTest, StdinThatIsNoTerminalIsRefusedOnStderr) {
+  const auto r = RunPiped(TrainerBinary(), {}, dir_.path(), {}, "asd\x1b");
+  ASSERT_TRUE(r.status.has_value());
+  EXPECT_GT(*r.status, 0);
+  std::string err = r.err;
+  std::transform(err.begin(), err.end(), err.begin(),
+                 [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+  EXPECT_TRUE(err.find("terminal") != std::string::npos || err.find("tty") != std::string::npos)
+      << "stderr: " << r.err;
+  EXPECT_EQ(r.out.find("symbiosis"), std::string::npos);
+}
+
+TEST_F(MainLoopTest, SmallTerminalShowsAMessageUntilItIsResized) {
+  auto s = StartTrainer(dir_, {}, {}, 60, 20);
+  ASSERT_TRUE(s->WaitFor("a message in the small terminal", [&] {
+    for (int row = 1; row <= s->Rows(); ++row) {
+      if (!s->RowText(row).empty()) return true;
+    }
+    return false;
+  }));
+  const std::string first_row = s->Row(1);
+  EXPECT_FALSE(std::all_of(first_row.begin(), first_row.end(),
+                           [](char ch) { return ch == 'a' || ch == 's' || ch == 'd'; }))
+      << "the trainer was drawn into the small terminal\n"
+      << s->Dump();
+  s->Resize(80, 25);
+  const std::string line = WaitForLine(*s);
+  ASSERT_FALSE(line.empty());
+  ASSERT_TRUE(s->WaitFor("the banner", [&] { return s->Row(25).find("F1") != std::string::npos; }));
+  ASSERT_TRUE(TypeLine(*s, line, 1, 1));
+}
+
+}  // namespace
+}  // namespace tapir::e2e

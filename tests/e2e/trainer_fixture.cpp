@@ -1,0 +1,129 @@
+#include "e2e/trainer_fixture.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+namespace tapir::e2e {
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tapir-e2e-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+void TempDir::Write(std::string_view name, std::string_view contents) const {
+  std::ofstream out(path_ / name, std::ios::binary);
+  out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+}
+
+std::string CrLf(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& line : lines) s += line + "\r\n";
+  return s;
+}
+
+std::string AlphabetFile(std::string_view letters) {
+  std::vector<std::string> lines = {"Test letters", std::to_string(letters.size())};
+  for (char c : letters) {
+    lines.push_back({static_cast<char>(std::toupper(static_cast<unsigned char>(c))), c});
+  }
+  return CrLf(lines);
+}
+
+std::string FourGramFile(int letter_count) {
+  const int n = letter_count + 1;
+  std::string table;
+  for (int r = 0; r < n * n * n * n; ++r) {
+    const int count = r % n == 0 ? 0 : 1;  // position 0 is the space
+    for (int byte = 0; byte < 4; ++byte) table += static_cast<char>((count >> (8 * byte)) & 0xFF);
+  }
+  return table;
+}
+
+void WriteLanguage(const TempDir& dir, std::string_view letters, std::string_view language) {
+  const std::string base(language);
+  dir.Write(base + ".alp", AlphabetFile(letters));
+  dir.Write(base + ".gl4", FourGramFile(static_cast<int>(letters.size())));
+}
+
+std::string TrainerBinary() { return TAPIR_BINARY; }
+
+std::unique_ptr<PtySession> StartTrainer(const TempDir& dir, std::vector<std::string> args,
+                                         Environment env, int columns, int rows) {
+  SessionOptions options;
+  options.args = std::move(args);
+  options.dir = dir.path();
+  options.env = std::move(env);
+  options.columns = columns;
+  options.rows = rows;
+  return std::make_unique<PtySession>(TrainerBinary(), std::move(options));
+}
+
+bool IsPracticeLine(std::string_view text, std::string_view letters) {
+  if (text.size() != kLineLength) return false;
+  for (char c : text) {
+    if (letters.find(c) == std::string_view::npos) return false;
+  }
+  return true;
+}
+
+std::string WaitForLine(PtySession& session, std::string_view letters, std::string_view previous) {
+  std::string line;
+  const bool shown =
+      session.WaitFor("a practice line on row 1, a blank row 2 and the cursor at its start", [&] {
+        line = session.Row(1);
+        return IsPracticeLine(line, letters) && line != previous && session.RowText(2).empty() &&
+               session.CursorColumn() == 1 && session.CursorRow() == 2;
+      });
+  return shown ? line : std::string();
+}
+
+bool WaitForEcho(PtySession& session, std::string_view line, int count) {
+  const std::string expected(line.substr(0, static_cast<std::size_t>(count)));
+  const int column = count == kLineLength ? 1 : count + 1;
+  const int row = count == kLineLength ? 3 : 2;
+  return session.WaitFor("the echo of " + std::to_string(count) + " characters: " + expected, [&] {
+    return session.Text(1, 2, count) == expected && session.CursorColumn() == column &&
+           session.CursorRow() == row;
+  });
+}
+
+bool TypeLine(PtySession& session, std::string_view line, int from, int to) {
+  session.Send(
+      line.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from + 1)));
+  return WaitForEcho(session, line, to);
+}
+
+char WrongKey(std::string_view letters, int which) {
+  for (char c = 'z'; c >= 'b'; --c) {
+    if (letters.find(c) == std::string_view::npos && which-- == 0) return c;
+  }
+  return '?';
+}
+
+Cell CellOf(char32_t ch, int attribute) {
+  return Cell{ch, attribute & 0x0F, (attribute >> 4) & 0x07, (attribute & 0x80) != 0};
+}
+
+void ExpectColors(const PtySession& s, int row, int first, int last, int fg, int bg) {
+  int wrong = 0;
+  std::ostringstream cells;
+  for (int column = first; column <= last; ++column) {
+    const Cell cell = s.At(column, row);
+    if ((cell.fg != fg || cell.bg != bg) && wrong++ < 5) {
+      cells << " (" << column << "," << row << ") " << cell;
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "cells not in fg " << fg << " bg " << bg << ":" << cells.str();
+}
+
+}  // namespace tapir::e2e
