@@ -1,7 +1,7 @@
 // Measures the tone generator: the accuracy of DelayMs, the start-up cost, the cost of queueing
-// a tone from two threads at once, the callback's rendering cost, and how soon a paused stream
-// runs again. The stream figures come from SDL's file-writing driver (no sound card needed), so
-// they say nothing about a real device's own output latency.
+// a tone from two threads at once, the callback's rendering cost, and how soon the device closed
+// after a silence is open and rendering again. The stream figures come from SDL's file-writing
+// driver (no sound card needed), so they say nothing about a real device's own output latency.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -71,7 +71,7 @@ void StartUp(const char* driver) {
       "Start-up, driver %-5s: constructor %.0f us; device %s after %.1f ms; destructor %.1f ms, "
       "%.1f ms when destroyed at once\n",
       driver, Micros(constructed - start),
-      state == ToneOutputState::kPaused ? "open" : "unavailable", Micros(opened - start) / 1000,
+      state == ToneOutputState::kRunning ? "open" : "unavailable", Micros(opened - start) / 1000,
       Micros(destroyed - destroying) / 1000, Micros(early_done - early) / 1000);
 }
 
@@ -80,7 +80,6 @@ void QueueCost() {
   SdlToneGenerator generator;
   generator.WaitWhile(ToneOutputState::kOpening, std::chrono::seconds(30));
   generator.KeepRunning(true);
-  generator.WaitWhile(ToneOutputState::kPaused, std::chrono::seconds(30));
   constexpr int kPairs = 20000;
   std::vector<double> foreground;
   std::vector<double> timer;
@@ -134,18 +133,24 @@ void RenderCost() {
   }
 }
 
-void ResumeLatency() {
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  SdlToneGenerator generator(SdlToneOptions{.idle_pause = std::chrono::milliseconds(50)});
+// From a StartTone on the closed device to the device running again and to its first callback;
+// the tone is heard from about then on.
+void ReopenLatency(const char* driver) {
+  setenv("SDL_AUDIODRIVER", driver, 1);
+  SdlToneGenerator generator(SdlToneOptions{.idle_close = std::chrono::milliseconds(50)});
   generator.WaitWhile(ToneOutputState::kOpening, std::chrono::seconds(30));
   std::vector<double> to_running;
   std::vector<double> to_callback;
   for (int i = 0; i < 30; ++i) {
-    generator.WaitWhile(ToneOutputState::kRunning, std::chrono::seconds(30));
+    if (generator.WaitWhile(ToneOutputState::kRunning, std::chrono::seconds(30)) !=
+        ToneOutputState::kClosed) {
+      std::printf("Reopen, driver %s: the device did not close\n", driver);
+      return;
+    }
     const std::int64_t before = generator.RenderedSamples();
     const auto start = Clock::now();
     generator.StartTone(1000);
-    generator.WaitWhile(ToneOutputState::kPaused, std::chrono::seconds(30));
+    generator.WaitWhile(ToneOutputState::kOpening, std::chrono::seconds(30));
     to_running.push_back(Micros(Clock::now() - start));
     while (generator.RenderedSamples() == before) std::this_thread::yield();
     to_callback.push_back(Micros(Clock::now() - start));
@@ -155,9 +160,9 @@ void ResumeLatency() {
   const Summary a = Summarize(to_running);
   const Summary b = Summarize(to_callback);
   std::printf(
-      "Resume after an idle pause, disk driver (ms): unpaused median %.2f max %.2f; "
+      "Reopen after an idle close, driver %-5s (ms): running median %.2f max %.2f; "
       "first callback median %.2f max %.2f\n",
-      a.median / 1000, a.max / 1000, b.median / 1000, b.max / 1000);
+      driver, a.median / 1000, a.max / 1000, b.median / 1000, b.max / 1000);
 }
 
 }  // namespace
@@ -170,7 +175,8 @@ int main() {
   StartUp("alsa");
   QueueCost();
   RenderCost();
-  ResumeLatency();
+  ReopenLatency("disk");
+  ReopenLatency("dummy");
   std::filesystem::remove(file);
   return 0;
 }

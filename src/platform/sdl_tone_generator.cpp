@@ -98,6 +98,7 @@ void SdlToneGenerator::KeepRunning(bool on) {
   {
     std::lock_guard lock(mutex_);
     keep_running_ = on;
+    if (on && state_ == ToneOutputState::kClosed) SetState(ToneOutputState::kOpening);
   }
   wake_.notify_all();
 }
@@ -124,13 +125,16 @@ void SdlToneGenerator::Push(std::uint16_t hz) {
   bool wake = false;
   {
     std::lock_guard lock(mutex_);
-    if (state_ != ToneOutputState::kPaused && state_ != ToneOutputState::kRunning) return;
-    // While paused nothing sounds, so a stop matters only after a start waiting to be heard.
-    if (hz == 0 && state_ == ToneOutputState::kPaused && inbox_.empty()) return;
+    if (state_ == ToneOutputState::kUnavailable) return;
+    // While closed nothing sounds, so a stop matters only after a start waiting to be heard.
+    if (hz == 0 && state_ != ToneOutputState::kRunning && inbox_.empty()) return;
     if (inbox_.size() >= kMaxPending) inbox_.clear();
     // Stamped under the lock, so the stamps come in the order of the queue.
     inbox_.push_back({NowNs(), hz});
-    wake = state_ == ToneOutputState::kPaused;
+    if (state_ == ToneOutputState::kClosed) {
+      SetState(ToneOutputState::kOpening);
+      wake = true;
+    }
   }
   if (wake) wake_.notify_all();
 }
@@ -149,15 +153,47 @@ void SdlToneGenerator::Fill(float* out, int count) {
   const std::int64_t now = NowNs();
   {
     std::lock_guard lock(mutex_);
-    // Activity is noted under the lock that the pause decision takes, so a tone that has just
-    // been taken from the inbox can never be paused away.
-    if (!inbox_.empty() || !scheduler_->Idle()) last_active_ns_ = now;
-    transfer_.swap(inbox_);
+    // Activity is noted under the lock that the close decision takes, so a tone that has just
+    // been taken from the inbox can never be closed away; once closing, events wait for the
+    // reopening.
+    if (!closing_) {
+      if (!inbox_.empty() || !scheduler_->Idle()) last_active_ns_ = now;
+      transfer_.swap(inbox_);
+    }
     rendered_ += count;
   }
-  for (const Stamped& event : transfer_) scheduler_->Add(event.time_ns, event.hz);
+  for (const StampedTone& event : transfer_) scheduler_->Add(event.time_ns, event.hz);
   transfer_.clear();
   scheduler_->Render(now, std::span<float>(out, static_cast<std::size_t>(count)));
+  sounding_.store(!scheduler_->Idle(), std::memory_order_relaxed);
+}
+
+std::uint32_t SdlToneGenerator::OpenDevice() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+  SDL_AudioSpec wanted{};
+  wanted.freq = kSampleRate;
+  wanted.format = AUDIO_F32SYS;
+  wanted.channels = 1;
+  wanted.samples = static_cast<Uint16>(options_.buffer_samples);
+  wanted.callback = Callback;
+  wanted.userdata = this;
+  SDL_AudioSpec obtained{};
+  // No changes allowed: SDL converts to whatever the hardware takes.
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+  if (device == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return 0;
+  }
+  // The device opens paused, so the callback cannot run before this.
+  scheduler_.emplace(obtained.freq, kLagBuffers * obtained.samples);
+  sounding_.store(false, std::memory_order_relaxed);
+  return device;
+}
+
+void SdlToneGenerator::CloseDevice(std::uint32_t device) {
+  SDL_CloseAudioDevice(device);
+  // Some drivers keep a thread polling for devices while the subsystem lives.
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void SdlToneGenerator::Run() {
@@ -168,70 +204,56 @@ void SdlToneGenerator::Run() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Tapir");
 
-  const bool initialized = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   SDL_AudioDeviceID device = 0;
-  if (initialized) {
-    SDL_AudioSpec wanted{};
-    wanted.freq = kSampleRate;
-    wanted.format = AUDIO_F32SYS;
-    wanted.channels = 1;
-    wanted.samples = static_cast<Uint16>(options_.buffer_samples);
-    wanted.callback = Callback;
-    wanted.userdata = this;
-    SDL_AudioSpec obtained{};
-    // No changes allowed: SDL converts to whatever the hardware takes.
-    device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-    // The device opens paused, so the callback cannot run before this.
-    if (device != 0) scheduler_.emplace(obtained.freq, kLagBuffers * obtained.samples);
-  }
-  {
-    std::lock_guard lock(mutex_);
-    SetState(device != 0 ? ToneOutputState::kPaused : ToneOutputState::kUnavailable);
-  }
-  if (device != 0) {
-    Serve(device);
-    SDL_CloseAudioDevice(device);
-  }
-  if (initialized) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  // Nothing else in the program uses SDL: its hints and this thread's error text go too.
-  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
-  SDL_TLSCleanup();
-  if (alsa != nullptr) dlclose(alsa);
-}
-
-void SdlToneGenerator::Serve(std::uint32_t device) {
   std::unique_lock lock(mutex_);
   while (!shutting_down_) {
-    if (state_ == ToneOutputState::kPaused) {
-      if (inbox_.empty() && !keep_running_) {
-        wake_.wait(lock);
+    if (state_ == ToneOutputState::kOpening) {
+      lock.unlock();  // never call SDL under the lock the callback takes
+      device = OpenDevice();
+      lock.lock();
+      if (device == 0) {
+        inbox_.clear();
+        SetState(ToneOutputState::kUnavailable);
         continue;
       }
+      DropBefore(inbox_, NowNs());
       last_active_ns_ = NowNs();
       SetState(ToneOutputState::kRunning);
-      lock.unlock();  // never call SDL under the lock the callback takes
+      lock.unlock();
       SDL_PauseAudioDevice(device, 0);
       lock.lock();
       continue;
     }
-    if (keep_running_) {
+    if (state_ != ToneOutputState::kRunning || keep_running_) {
       wake_.wait(lock);
       continue;
     }
-    // Events still in the inbox will count as activity when the callback takes them.
-    if (!inbox_.empty()) last_active_ns_ = NowNs();
+    // Events still in the inbox will count as activity when the callback takes them; a tone the
+    // callback has not yet finished (a stalled stream) counts as well.
+    if (!inbox_.empty() || sounding_.load(std::memory_order_relaxed)) last_active_ns_ = NowNs();
     const auto idle_until =
         std::chrono::steady_clock::time_point(std::chrono::nanoseconds(last_active_ns_)) +
-        options_.idle_pause;
+        options_.idle_close;
     if (std::chrono::steady_clock::now() < idle_until) {
       wake_.wait_until(lock, idle_until);
       continue;
     }
-    SetState(ToneOutputState::kPaused);
+    closing_ = true;
     lock.unlock();
-    SDL_PauseAudioDevice(device, 1);
+    CloseDevice(device);
+    device = 0;
     lock.lock();
+    closing_ = false;
+    // What came while closing reopens the device at once.
+    const bool wanted = !inbox_.empty() || keep_running_;
+    SetState(wanted ? ToneOutputState::kOpening : ToneOutputState::kClosed);
   }
+  lock.unlock();
+  if (device != 0) CloseDevice(device);
+  // Nothing else in the program uses SDL: its hints and this thread's error text go too.
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+  SDL_TLSCleanup();
+  if (alsa != nullptr) dlclose(alsa);
 }
 
 }  // namespace tapir::platform

@@ -117,6 +117,16 @@ void ToneRenderer::Synthesize(std::span<float> out) {
   }
 }
 
+void DropBefore(std::vector<StampedTone>& events, std::int64_t time_ns) {
+  const auto first_kept = std::find_if(events.begin(), events.end(),
+                                       [&](const StampedTone& e) { return e.time_ns >= time_ns; });
+  if (first_kept == events.begin()) return;
+  // The last event before time_ns tells what sounds then.
+  const StampedTone sounding = *(first_kept - 1);
+  auto kept = events.erase(events.begin(), first_kept);
+  if (sounding.hz != 0) events.insert(kept, {time_ns, sounding.hz});
+}
+
 ToneScheduler::ToneScheduler(int sample_rate, int lag_samples, float level)
     : renderer_(sample_rate, level),
       sample_rate_(sample_rate),

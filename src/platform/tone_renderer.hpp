@@ -61,6 +61,17 @@ class ToneRenderer {
   int harmonics_ = 0;   // odd harmonics summed: 1, 3, ..., 2 * harmonics_ - 1
 };
 
+// A start (hz > 0) or stop (hz == 0) stamped on a monotonic clock, in nanoseconds.
+struct StampedTone {
+  std::int64_t time_ns;
+  std::uint16_t hz;
+};
+
+// Keeps of events in stamp order only what sounds from time_ns on: the events stamped before it
+// go, and a tone still on at time_ns is restamped to start then, so it is heard as far as it
+// still lasts.
+void DropBefore(std::vector<StampedTone>& events, std::int64_t time_ns);
+
 // Places events stamped on a monotonic clock (nanoseconds) onto the sample timeline of an output
 // whose buffers are asked for at the times given to Render. The buffer asked for at time t covers
 // the span of clock time that ends lag before t, so every event of that span has already arrived

@@ -102,7 +102,7 @@ TEST(SdlToneGeneratorTest, TonesReachTheStreamWithTheirFrequencyAndLength) {
   double second_ms = 0.0;
   {
     SdlToneGenerator generator;
-    ASSERT_EQ(generator.WaitWhile(ToneOutputState::kOpening, kPatience), ToneOutputState::kPaused);
+    ASSERT_EQ(generator.WaitWhile(ToneOutputState::kOpening, kPatience), ToneOutputState::kRunning);
     first_ms = PlayMs(generator, 1000, 100);
     generator.DelayMs(100);
     second_ms = PlayMs(generator, 440, 200);
@@ -122,28 +122,82 @@ TEST(SdlToneGeneratorTest, TonesReachTheStreamWithTheirFrequencyAndLength) {
   EXPECT_NEAR(tones[1].length / 48.0, second_ms, 5 + second_ms / 10);
 }
 
-TEST(SdlToneGeneratorTest, PausesWhenIdleAndStaysRunningWhenKept) {
+int ThreadCount() {
+  const std::filesystem::directory_iterator tasks("/proc/self/task");
+  return static_cast<int>(std::distance(begin(tasks), end(tasks)));
+}
+
+// An ended thread leaves the task list a moment after it has been joined.
+void ExpectThreadsBack(int count) {
+  const auto deadline = steady_clock::now() + kPatience;
+  while (ThreadCount() != count && steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(milliseconds(1));
+  }
+  EXPECT_EQ(ThreadCount(), count);
+}
+
+TEST(SdlToneGeneratorTest, ClosesWhenIdleReopensOnDemandAndStaysRunningWhenKept) {
   const auto file = TempPath("idle.raw");
   UseDiskDriver(file);
+  const int threads = ThreadCount();
   {
-    SdlToneGenerator generator(SdlToneOptions{.idle_pause = milliseconds(50)});
-    ASSERT_EQ(generator.WaitWhile(ToneOutputState::kOpening, kPatience), ToneOutputState::kPaused);
-    generator.StopTone();  // nothing to stop: stays paused
-    EXPECT_EQ(generator.State(), ToneOutputState::kPaused);
+    SdlToneGenerator generator(SdlToneOptions{.idle_close = milliseconds(50)});
+    ASSERT_EQ(generator.WaitWhile(ToneOutputState::kOpening, kPatience), ToneOutputState::kRunning);
+    ASSERT_EQ(generator.WaitWhile(ToneOutputState::kRunning, kPatience), ToneOutputState::kClosed);
+    // Nothing of SDL's audio is left: only the generator's own thread waits.
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    ExpectThreadsBack(threads + 1);
+    generator.StopTone();  // nothing to stop: stays closed
+    EXPECT_EQ(generator.State(), ToneOutputState::kClosed);
+
     generator.StartTone(1000);
-    EXPECT_EQ(generator.WaitWhile(ToneOutputState::kPaused, kPatience), ToneOutputState::kRunning);
+    EXPECT_NE(generator.State(), ToneOutputState::kClosed);  // never while a tone is on
+    EXPECT_EQ(generator.WaitWhile(ToneOutputState::kOpening, kPatience), ToneOutputState::kRunning);
     generator.StopTone();
-    EXPECT_EQ(generator.WaitWhile(ToneOutputState::kRunning, kPatience), ToneOutputState::kPaused);
+    EXPECT_EQ(generator.WaitWhile(ToneOutputState::kRunning, kPatience), ToneOutputState::kClosed);
 
     generator.KeepRunning(true);
-    EXPECT_EQ(generator.WaitWhile(ToneOutputState::kPaused, kPatience), ToneOutputState::kRunning);
+    EXPECT_NE(generator.State(), ToneOutputState::kClosed);
+    EXPECT_EQ(generator.WaitWhile(ToneOutputState::kOpening, kPatience), ToneOutputState::kRunning);
     // Each buffer of the file driver takes at least 5 ms: twenty are twice the idle time.
     WaitForSamples(generator, generator.RenderedSamples() + 20 * 256);
     EXPECT_EQ(generator.State(), ToneOutputState::kRunning);
     generator.KeepRunning(false);
-    EXPECT_EQ(generator.WaitWhile(ToneOutputState::kRunning, kPatience), ToneOutputState::kPaused);
+    EXPECT_EQ(generator.WaitWhile(ToneOutputState::kRunning, kPatience), ToneOutputState::kClosed);
   }
+  ExpectThreadsBack(threads);
   std::filesystem::remove(file);
+}
+
+TEST(SdlToneGeneratorTest, ToneStartedWhileClosedIsHeardOnceReopened) {
+  const auto file = TempPath("reopen.raw");
+  UseDiskDriver(file);
+  double most_ms = 0.0;
+  double least_ms = 0.0;
+  {
+    SdlToneGenerator generator(SdlToneOptions{.idle_close = milliseconds(50)});
+    ASSERT_EQ(generator.WaitWhile(ToneOutputState::kOpening, kPatience), ToneOutputState::kRunning);
+    ASSERT_EQ(generator.WaitWhile(ToneOutputState::kRunning, kPatience), ToneOutputState::kClosed);
+    const auto start = steady_clock::now();
+    generator.StartTone(440);
+    ASSERT_EQ(generator.WaitWhile(ToneOutputState::kOpening, kPatience), ToneOutputState::kRunning);
+    const auto running = steady_clock::now();
+    generator.DelayMs(100);
+    generator.StopTone();
+    const auto stop = steady_clock::now();
+    most_ms = std::chrono::duration<double, std::milli>(stop - start).count();
+    least_ms = std::chrono::duration<double, std::milli>(stop - running).count();
+    // Closing waits for the stop to be rendered.
+    ASSERT_EQ(generator.WaitWhile(ToneOutputState::kRunning, kPatience), ToneOutputState::kClosed);
+  }
+  // The driver wrote the file anew on reopening: it holds the stream since then.
+  const std::vector<Tone> tones = FindTones(ReadFloats(file));
+  std::filesystem::remove(file);
+  ASSERT_EQ(tones.size(), 1u);
+  EXPECT_NEAR(tones[0].hz, 440, 9);
+  // Heard from the reopening on, which came between the start and the state seen running.
+  EXPECT_GE(tones[0].length / 48.0, least_ms - 5 - least_ms / 10);
+  EXPECT_LE(tones[0].length / 48.0, most_ms + 5 + most_ms / 10);
 }
 
 TEST(SdlToneGeneratorTest, NoSoundVariableKeepsSdlUntouchedAndDelaysStillWait) {
@@ -199,7 +253,7 @@ TEST(SdlToneGeneratorTest, PrintsNothingWhateverTheDriver) {
   };
   const Case kCases[] = {
       // SDL announces this driver in its log.
-      {"disk", true, ToneOutputState::kPaused},
+      {"disk", true, ToneOutputState::kRunning},
       // ALSA without a card reports on stderr by itself; a machine with a card opens it instead.
       {"alsa", false, ToneOutputState::kUnavailable},
       {"no_such_driver", true, ToneOutputState::kUnavailable},

@@ -230,5 +230,37 @@ TEST(ToneSchedulerTest, ToneAfterAGapInRequestsSoundsSoonAtFullLength) {
   EXPECT_EQ(tones[0].first, 10 * kBlock);  // the first sample rendered after the resume
 }
 
+TEST(DropBeforeTest, KeepsOnlyWhatStillSoundsFromThenOn) {
+  constexpr std::int64_t kAt = 1000;
+  struct Case {
+    std::string name;
+    std::vector<StampedTone> events;
+    std::vector<StampedTone> kept;
+  };
+  const Case kCases[] = {
+      {"nothing queued", {}, {}},
+      {"a click over before", {{10, 100}, {11, 0}}, {}},
+      {"a tone under way starts then", {{10, 1000}, {1020, 0}}, {{kAt, 1000}, {1020, 0}}},
+      {"the last frequency before counts",
+       {{10, 1000}, {20, 0}, {30, 100}, {40, 440}},
+       {{kAt, 440}}},
+      {"a stop right then", {{10, 1000}, {kAt, 0}}, {{kAt, 1000}, {kAt, 0}}},
+      {"all later, untouched", {{kAt, 1000}, {1500, 0}}, {{kAt, 1000}, {1500, 0}}},
+      {"a click before, a tone after",
+       {{10, 100}, {11, 0}, {1200, 1000}, {1220, 0}},
+       {{1200, 1000}, {1220, 0}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<StampedTone> events = c.events;
+    DropBefore(events, kAt);
+    ASSERT_EQ(events.size(), c.kept.size());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      EXPECT_EQ(events[i].time_ns, c.kept[i].time_ns);
+      EXPECT_EQ(events[i].hz, c.kept[i].hz);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tapir::platform
