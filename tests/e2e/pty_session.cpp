@@ -177,8 +177,16 @@ int PtySession::OnMoveCursor(VTermPos pos, VTermPos, int visible, void* user) {
   return 1;
 }
 
+// The emulator's own bytes (key sequences, answers to queries) are sent once it has returned, so
+// that it is never fed from inside one of its callbacks.
 void PtySession::OnOutput(const char* bytes, std::size_t len, void* user) {
-  static_cast<PtySession*>(user)->Send(std::string_view(bytes, len));
+  static_cast<PtySession*>(user)->from_emulator_.append(bytes, len);
+}
+
+void PtySession::SendFromEmulator() {
+  std::string bytes;
+  bytes.swap(from_emulator_);
+  if (!bytes.empty()) Send(bytes);
 }
 
 void PtySession::Send(std::string_view bytes) {
@@ -197,7 +205,10 @@ void PtySession::Send(std::string_view bytes) {
   }
 }
 
-void PtySession::SendKey(VTermKey key) { vterm_keyboard_key(vt_, key, VTERM_MOD_NONE); }
+void PtySession::SendKey(VTermKey key) {
+  vterm_keyboard_key(vt_, key, VTERM_MOD_NONE);
+  SendFromEmulator();
+}
 
 bool PtySession::Pump(std::chrono::milliseconds timeout) {
   bool got = false;
@@ -239,6 +250,7 @@ bool PtySession::WaitFor(std::string_view what, const std::function<bool()>& con
   const auto deadline = Clock::now() + timeout;
   for (;;) {
     Pump(std::chrono::milliseconds(0));
+    SendFromEmulator();
     if (cond()) {
       // Let a frame that is still arriving finish before judging it.
       while (Pump(kQuietPeriod)) {

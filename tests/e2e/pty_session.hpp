@@ -108,6 +108,7 @@ class PtySession {
   static int OnSetTermProp(VTermProp prop, VTermValue* value, void* user);
   static int OnMoveCursor(VTermPos pos, VTermPos old_pos, int visible, void* user);
   static void OnOutput(const char* bytes, std::size_t len, void* user);
+  void SendFromEmulator();
 
   // Reads whatever arrives within timeout and feeds it to the emulator; reaps the child. True
   // when something was read.
@@ -128,6 +129,7 @@ class PtySession {
   bool cursor_visible_ = true;
   bool alt_screen_ = false;
   std::string transcript_;
+  std::string from_emulator_;
 };
 
 struct PipedResult {
