@@ -1,6 +1,7 @@
 // The trainer's run as the user sees it: the practice line, the echo, errors, the line cycle,
 // the banner, the farewell screen and the ways the program ends.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cctype>
@@ -175,6 +176,43 @@ TEST_F(MainLoopTest, CtrlCEndsWithStatus255WithoutTheFarewellScreen) {
   EXPECT_EQ(s->Transcript().find("symbiosis"), std::string::npos);
   EXPECT_FALSE(s->AltScreen());
   EXPECT_TRUE(s->TerminalCooked());
+}
+
+TEST_F(MainLoopTest, TerminationSignalsRestoreTheTerminal) {
+  struct Case {
+    int signal_number;
+    int status;
+  };
+  const Case kCases[] = {{SIGTERM, 143}, {SIGHUP, 129}, {SIGINT, 255}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.signal_number);
+    auto s = StartTrainer(dir_);
+    const std::string line = WaitForLine(*s);
+    ASSERT_FALSE(line.empty());
+    ASSERT_TRUE(TypeLine(*s, line, 1, 3));
+    s->Signal(c.signal_number);
+    EXPECT_EQ(s->WaitExit(), c.status);
+    EXPECT_EQ(s->Transcript().find("symbiosis"), std::string::npos);
+    EXPECT_FALSE(s->AltScreen());
+    EXPECT_TRUE(s->TerminalCooked());
+    EXPECT_TRUE(s->CursorVisible());
+  }
+}
+
+TEST_F(MainLoopTest, NonUtf8LocaleStillDrawsTheBoxGlyphs) {
+  for (const char* locale : {"C", "POSIX"}) {
+    SCOPED_TRACE(locale);
+    auto s =
+        StartTrainer(dir_, {}, {std::string("LANG=") + locale, std::string("LC_ALL=") + locale});
+    const std::string line = WaitForLine(*s);
+    ASSERT_FALSE(line.empty());
+    EXPECT_EQ(s->At(10, 8).ch, U'\u250C');
+    EXPECT_EQ(s->At(70, 18).ch, U'\u2518');
+    s->Send(kEsc);
+    ASSERT_TRUE(s->WaitFor("the farewell screen", [&] { return s->RowText(1) == kTitle; }));
+    s->Send("x");
+    EXPECT_EQ(s->WaitExit(), 0);
+  }
 }
 
 TEST_F(MainLoopTest, StdinThatIsNoTerminalIsRefusedOnStderr) {

@@ -284,6 +284,10 @@ std::optional<int> PtySession::WaitExit(std::chrono::milliseconds timeout) {
   return status_;
 }
 
+void PtySession::Signal(int signal_number) {
+  if (pid_ > 0) ::kill(pid_, signal_number);
+}
+
 void PtySession::Resize(int columns, int rows) {
   columns_ = columns;
   rows_ = rows;

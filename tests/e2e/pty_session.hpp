@@ -80,6 +80,9 @@ class PtySession {
   // failure and returns nullopt on timeout.
   std::optional<int> WaitExit(std::chrono::milliseconds timeout = kWaitTimeout);
 
+  // Sends a signal to the program.
+  void Signal(int signal_number);
+
   // Changes the window size of the terminal and the pty (the kernel signals SIGWINCH).
   void Resize(int columns, int rows);
 
