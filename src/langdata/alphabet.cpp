@@ -20,7 +20,7 @@ bool LoadAlphabet(ShortString file_name, Alphabet& alphabet) {
   // The error tally has counters for positions 0 to 99 only, so a larger alphabet is refused
   // rather than counted past its end.
   if (count > kMaxLetters) {
-    throw ProgramExit(1, "Tapir: the alphabet file \"" + file_name.str() + "\" declares " +
+    throw ProgramExit(1, "Tapir: alphabet \"" + file_name.str() + "\" declares " +
                              std::to_string(count) + " letters; at most " +
                              std::to_string(kMaxLetters) + " letters are supported");
   }

@@ -166,6 +166,34 @@ TEST(MainLoopFailureTest, MissingFourGramTableIsReportedAfterTheScreenIsLeft) {
   }
 }
 
+TEST(MainLoopFailureTest, UnusableDataEndsWithAReadableMessage) {
+  struct Case {
+    const char* name;
+    std::string alphabet;
+    std::string table;
+    const char* message;
+  };
+  const Case kCases[] = {
+      // Half the records: the first context beyond them stops the program.
+      {"short table", AlphabetFile("asd"), FourGramFile(3).substr(0, 4 * 128), "ERROR!!!???"},
+      {"table of zeros", AlphabetFile("asd"), std::string(4 * 256, '\0'),
+       "File \"eng.gl4\" gives no text: no context reached has a positive count."},
+      {"too many letters", CrLf({"Big", "120", "aa"}), FourGramFile(3),
+       "Tapir: alphabet \"eng.alp\" declares 120 letters; at most 99 letters are supported"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.Write("eng.alp", c.alphabet);
+    dir.Write("eng.gl4", c.table);
+    auto s = StartTrainer(dir);
+    EXPECT_EQ(s->WaitExit(std::chrono::seconds(30)), 1);
+    EXPECT_FALSE(s->AltScreen());
+    EXPECT_TRUE(s->TerminalCooked());
+    EXPECT_TRUE(s->ScreenContains(c.message)) << s->Dump();
+  }
+}
+
 TEST_F(MainLoopTest, CtrlCEndsWithStatus255WithoutTheFarewellScreen) {
   auto s = StartTrainer(dir_);
   const std::string line = WaitForLine(*s);
