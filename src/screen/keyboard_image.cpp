@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "platform/cp437.hpp"
 #include "screen/cells.hpp"
 
 namespace tapir::screen {
@@ -17,20 +18,11 @@ constexpr int kPictureWidth = 61;
 
 using PictureRow = std::array<std::uint8_t, kPictureWidth>;
 
-struct BoxChar {
-  unsigned code_point;
-  std::uint8_t cp437;
-};
-// The single-line box-drawing characters of the picture: ─ │ ┌ ┐ └ ┘ ├ ┤ ┬ ┴ ┼.
-constexpr BoxChar kBoxChars[] = {{0x2500, 0xC4}, {0x2502, 0xB3}, {0x250C, 0xDA}, {0x2510, 0xBF},
-                                 {0x2514, 0xC0}, {0x2518, 0xD9}, {0x251C, 0xC3}, {0x2524, 0xB4},
-                                 {0x252C, 0xC2}, {0x2534, 0xC1}, {0x253C, 0xC5}};
-
-consteval std::uint8_t BoxByte(unsigned code_point) {
-  for (const BoxChar& box : kBoxChars) {
-    if (box.code_point == code_point) return box.cp437;
-  }
-  throw "not a box-drawing character of the picture";
+// A box-drawing character of the picture as its code page 437 byte.
+consteval std::uint8_t BoxByte(char32_t code_point) {
+  const int byte = platform::UnicodeToCp437(code_point);
+  if (byte < 0) throw "no code page 437 character";
+  return static_cast<std::uint8_t>(byte);
 }
 
 // Turns a picture row written in UTF-8 into its 61 code page 437 bytes; a row of any other
@@ -46,7 +38,7 @@ consteval PictureRow Cp437Row(std::string_view utf8) {
       i += 1;
     } else {
       if (lead != 0xE2 || i + 2 >= utf8.size()) throw "unexpected character in picture";
-      const unsigned code_point = ((lead & 0x0Fu) << 12) |
+      const char32_t code_point = ((lead & 0x0Fu) << 12) |
                                   ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6) |
                                   (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
       row[out] = BoxByte(code_point);
