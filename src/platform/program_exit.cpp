@@ -11,8 +11,6 @@ void IoErrorStop(int code, std::string_view file_name) {
                               ") in file \"" + std::string(file_name) + "\"");
 }
 
-void OutOfMemoryStop() {
-  throw ProgramExit(kOutOfMemoryStatus, "Tapir: out of memory (error 203)");
-}
+void OutOfMemoryStop() { throw ProgramExit(kOutOfMemoryStatus, kOutOfMemoryMessage); }
 
 }  // namespace tapir

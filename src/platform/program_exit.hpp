@@ -23,7 +23,9 @@ class ProgramExit : public std::exception {
 
 inline constexpr int kInvalidNumericFormat = 106;
 inline constexpr int kOutOfMemoryStatus = 203;
+inline constexpr int kArithmeticOverflowStatus = 215;
 inline constexpr int kBreakStatus = 255;
+inline constexpr const char* kOutOfMemoryMessage = "Tapir: out of memory (error 203)";
 
 // The fatal I/O error stop: names the code and the file, ends with the code as status.
 [[noreturn]] void IoErrorStop(int code, std::string_view file_name);

@@ -4,17 +4,12 @@
 #include <limits>
 
 #include "platform/program_exit.hpp"
+#include "platform/time_of_day.hpp"
 
 // Every product, quotient and square root below is stored in a named long double before it takes
 // part in the next step, so each is rounded to the 64-bit extended significand on its own.
 
 namespace tapir::stats {
-
-namespace {
-
-constexpr int kArithmeticOverflow = 215;
-
-}  // namespace
 
 void StatsReset(IntervalStats& stats) {
   stats.SampleCount = 0;
@@ -24,7 +19,7 @@ void StatsReset(IntervalStats& stats) {
 
 void StatsAdd(Real6 sample, IntervalStats& stats) {
   if (stats.SampleCount == std::numeric_limits<std::int32_t>::max()) {
-    throw ProgramExit(kArithmeticOverflow, "Tapir: arithmetic overflow (error 215)");
+    throw ProgramExit(kArithmeticOverflowStatus, "Tapir: arithmetic overflow (error 215)");
   }
   ++stats.SampleCount;
   const long double x = sample.ToExtended();
@@ -52,9 +47,8 @@ Real6 StatsDeviation(const IntervalStats& stats) {
 }
 
 Real6 KeyInterval(std::int32_t tick_difference) {
-  constexpr long double kTicksPerSecond = 18.2L;
   const long double ticks = tick_difference;
-  const long double seconds = ticks / kTicksPerSecond;
+  const long double seconds = ticks / platform::kTicksPerSecond;
   return Real6::FromExtended(seconds);
 }
 

@@ -29,8 +29,8 @@ namespace {
   platform::ThreadTimer timer(&time_of_day);
   platform::SdlToneGenerator tone;
   platform::StdRandom random;
-  trainer::Trainer trainer(trainer::TrainerPorts{
-      video, console, terminal, terminal, time_of_day, timer, tone, random});
+  trainer::Trainer trainer(
+      trainer::TrainerPorts{video, console, terminal, terminal, time_of_day, timer, tone, random});
   trainer.Run(arguments);
 }
 
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     message = exit.message();
   } catch (const std::bad_alloc&) {
     status = tapir::kOutOfMemoryStatus;
-    message = "Tapir: out of memory (error 203)";
+    message = tapir::kOutOfMemoryMessage;
   }
   if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
   return status;
