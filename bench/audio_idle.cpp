@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/sdl_tone_generator.hpp"
+#include "platform/audio/sdl_tone_generator.hpp"
 
 namespace {
 

@@ -11,8 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sdl_tone_generator.hpp"
-#include "platform/tone_renderer.hpp"
+#include "platform/audio/sdl_tone_generator.hpp"
+#include "platform/audio/tone_renderer.hpp"
+#include "platform/audio/tone_scheduler.hpp"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "metronome/metronome.hpp"
-#include "platform/sdl_tone_generator.hpp"
-#include "platform/thread_timer.hpp"
+#include "platform/audio/sdl_tone_generator.hpp"
+#include "platform/posix/thread_timer.hpp"
 #include "platform/time_of_day.hpp"
 #include "screen/cells.hpp"
 

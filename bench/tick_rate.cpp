@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/thread_timer.hpp"
+#include "platform/posix/thread_timer.hpp"
 #include "platform/time_of_day.hpp"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/short_string.hpp"
+#include "platform/text_attribute.hpp"
 #include "platform/video_memory.hpp"
 
 namespace tapir::platform {

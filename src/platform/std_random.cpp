@@ -15,8 +15,7 @@ double StdRandom::Uniform() { return std::uniform_real_distribution<double>(0.0,
 void StdRandom::Reseed() { engine_.seed(seed_source_()); }
 
 std::uint64_t StdRandom::TimeOfDaySeed() {
-  return static_cast<std::uint64_t>(
-      std::chrono::system_clock::now().time_since_epoch().count());
+  return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
 }
 
 }  // namespace tapir::platform

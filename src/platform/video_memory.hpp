@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/short_string.hpp"
+#include "platform/text_attribute.hpp"
 
 namespace tapir::platform {
 

@@ -6,6 +6,7 @@
 #include "platform/console.hpp"
 #include "platform/ports.hpp"
 #include "platform/short_string.hpp"
+#include "platform/text_attribute.hpp"
 #include "platform/video_memory.hpp"
 
 namespace tapir::screen {

@@ -5,6 +5,7 @@
 
 #include "platform/console.hpp"
 #include "platform/short_string.hpp"
+#include "platform/text_attribute.hpp"
 #include "screen/cells.hpp"
 
 namespace tapir::screen {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/sdl_tone_generator.hpp"
 #include "platform/console.hpp"
+#include "platform/posix/thread_timer.hpp"
 #include "platform/program_exit.hpp"
-#include "platform/sdl_tone_generator.hpp"
 #include "platform/std_random.hpp"
-#include "platform/terminal.hpp"
-#include "platform/thread_timer.hpp"
+#include "platform/terminal/terminal.hpp"
 #include "platform/time_of_day.hpp"
 #include "platform/video_memory.hpp"
 #include "trainer/trainer.hpp"

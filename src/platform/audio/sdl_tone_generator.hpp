@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/audio/tone_scheduler.hpp"
 #include "platform/ports.hpp"
-#include "platform/tone_renderer.hpp"
 
 namespace tapir::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/sdl_tone_generator.hpp"
+#include "platform/audio/sdl_tone_generator.hpp"
 
 #include <SDL.h>
 #include <dlfcn.h>

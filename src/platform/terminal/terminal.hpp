@@ -6,7 +6,8 @@
 
 #include "platform/console.hpp"
 #include "platform/ports.hpp"
-#include "platform/terminal_codes.hpp"
+#include "platform/terminal/key_decoder.hpp"
+#include "platform/terminal/palette.hpp"
 #include "platform/video_memory.hpp"
 
 struct screen;  // the curses SCREEN, kept out of this header with the curses macros

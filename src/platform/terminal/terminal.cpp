@@ -1,4 +1,4 @@
-#include "platform/terminal.hpp"
+#include "platform/terminal/terminal.hpp"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -14,6 +14,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "platform/terminal/text_wrap.hpp"
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>

@@ -1,4 +1,4 @@
-#include "platform/thread_timer.hpp"
+#include "platform/posix/thread_timer.hpp"
 
 #include <pthread.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "platform/thread_timer.hpp"
+#include "platform/posix/thread_timer.hpp"
 
 #include <gtest/gtest.h>
 #include <pthread.h>

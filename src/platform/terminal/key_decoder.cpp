@@ -1,4 +1,4 @@
-#include "platform/terminal_codes.hpp"
+#include "platform/terminal/key_decoder.hpp"
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
@@ -171,88 +171,6 @@ DecodedKey DecodeAltKey(const CursesInput& input) {
     }
   }
   return Extended(kAltOtherScanCode);
-}
-
-short CursesColour(int dos_colour) {
-  const int rgb = ((dos_colour & 1) << 2) | (dos_colour & 2) | ((dos_colour & 4) >> 2);
-  return static_cast<short>(rgb | (dos_colour & 8));
-}
-
-Palette Palette::For(int colours, int pairs) {
-  if (colours >= 16 && pairs >= 16 * 8) return Palette(16, pairs < 16 * 8 + 1);
-  if (colours >= 8 && pairs >= 8 * 8) return Palette(8, pairs < 8 * 8 + 1);
-  return Palette(0, false);
-}
-
-short Palette::PairOf(int foreground, int background) const {
-  const int index = background * foregrounds_ + foreground;
-  // Packed, index 7 (light grey on black) and index 0 trade places.
-  return static_cast<short>(packed_ ? index ^ 7 : index + 1);
-}
-
-std::vector<Palette::PairColours> Palette::Pairs() const {
-  std::vector<PairColours> pairs;
-  for (int background = 0; background < 8 && foregrounds_ > 0; ++background) {
-    for (int foreground = 0; foreground < foregrounds_; ++foreground) {
-      const short pair = PairOf(foreground, background);
-      if (pair == 0) continue;
-      pairs.push_back({pair, CursesColour(foreground), CursesColour(background)});
-    }
-  }
-  return pairs;
-}
-
-CellStyle Palette::Style(TextAttribute attribute) const {
-  const int foreground = attribute & 0x0F;
-  const int background = (attribute >> 4) & 0x07;
-  CellStyle style;
-  style.blink = (attribute & 0x80) != 0;
-  if (foregrounds_ == 16) {
-    style.pair = PairOf(foreground, background);
-  } else {
-    style.bold = (foreground & 8) != 0;
-    if (foregrounds_ == 8) {
-      style.pair = PairOf(foreground & 7, background);
-    } else {
-      style.reverse = background != 0;
-    }
-  }
-  return style;
-}
-
-std::vector<std::string> WrapWords(std::string_view text, int width) {
-  std::vector<std::string> lines;
-  if (width < 1) return lines;
-  const std::size_t limit = static_cast<std::size_t>(width);
-  std::string line;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    if (text[pos] == ' ') {
-      ++pos;
-      continue;
-    }
-    std::size_t end = text.find(' ', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view word = text.substr(pos, end - pos);
-    pos = end;
-    while (!word.empty()) {
-      const std::size_t needed = line.empty() ? word.size() : line.size() + 1 + word.size();
-      if (needed <= limit) {
-        if (!line.empty()) line += ' ';
-        line += word;
-        break;
-      }
-      if (!line.empty()) {
-        lines.push_back(line);
-        line.clear();
-        continue;
-      }
-      lines.emplace_back(word.substr(0, limit));
-      word.remove_prefix(limit);
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
 }
 
 }  // namespace tapir::platform

@@ -1,4 +1,4 @@
-#include "platform/tone_renderer.hpp"
+#include "platform/audio/tone_renderer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 #include <vector>
+
+#include "platform/audio/tone_scheduler.hpp"
 
 namespace tapir::platform {
 namespace {
