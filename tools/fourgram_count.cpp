@@ -17,6 +17,7 @@
 
 #include "langdata/alphabet.hpp"
 #include "platform/cp437.hpp"
+#include "platform/posix/posix_file_service.hpp"
 #include "platform/program_exit.hpp"
 
 namespace tapir::tools {
@@ -262,7 +263,8 @@ int Run(int argc, char** argv) {
     return 1;
   }
   langdata::Alphabet alphabet;
-  if (!langdata::LoadAlphabet(ShortString(alphabet_path), alphabet)) {
+  platform::PosixFileService files;
+  if (!langdata::LoadAlphabet(files, ShortString(alphabet_path), alphabet)) {
     Fail(alphabet_path + ": no alphabet (the file cannot be opened or declares no letters)");
     return 1;
   }

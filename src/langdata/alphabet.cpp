@@ -7,12 +7,12 @@
 
 namespace tapir::langdata {
 
-bool LoadAlphabet(ShortString file_name, Alphabet& alphabet) {
+bool LoadAlphabet(platform::FileService& files, ShortString file_name, Alphabet& alphabet) {
   alphabet.Name = "Void";
   alphabet.Count = 0;
   alphabet.Letters[0] = {' ', ' '};
 
-  TextFileReader reader;
+  TextFileReader reader(files);
   if (!reader.Open(file_name.str())) return false;
   alphabet.Name = reader.ReadLine();
   const auto count = static_cast<std::uint8_t>(reader.ReadNumber());

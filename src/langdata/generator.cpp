@@ -1,12 +1,9 @@
 #include "langdata/generator.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "langdata/file_descriptor.hpp"
 #include "platform/program_exit.hpp"
 
 namespace tapir::langdata {
@@ -30,19 +27,15 @@ constexpr std::size_t kRecordSize = 4;
 
 // Reads exactly size bytes at offset; returns false on a short read or a read failure.
 // A failure to position the file is the fatal I/O error stop.
-bool ReadAt(const FileDescriptor& file, const std::string& file_name, std::uint32_t offset,
-            unsigned char* data, std::size_t size) {
-  if (::lseek(file.Get(), static_cast<off_t>(offset), SEEK_SET) < 0) {
-    IoErrorStop(errno, file_name);
-  }
+bool ReadRecords(platform::File& file, const std::string& file_name, std::uint32_t offset,
+                 unsigned char* data, std::size_t size) {
+  const int code = file.Seek(offset);
+  if (code != 0) IoErrorStop(code, file_name);
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t got = ::read(file.Get(), data + done, size - done);
-    if (got > 0) {
-      done += static_cast<std::size_t>(got);
-    } else if (got == 0 || errno != EINTR) {
-      return false;
-    }
+    std::size_t got = 0;
+    if (file.Read(data + done, size - done, got) != 0 || got == 0) return false;
+    done += got;
   }
   return true;
 }
@@ -56,8 +49,8 @@ std::uint32_t LittleEndian32(const unsigned char* bytes) {
 
 ShortString GenerateLine(std::uint16_t length, const ShortString& language_name,
                          const Alphabet& alphabet, const ErrorTally& tally,
-                         platform::RandomSource& random, platform::Console& console,
-                         GeneratorState& state) {
+                         platform::FileService& files, platform::RandomSource& random,
+                         platform::Console& console, GeneratorState& state) {
   const unsigned n = alphabet.Count + 1u;
   auto& context = state.Context;
   if (state.FirstCall) {
@@ -67,8 +60,8 @@ ShortString GenerateLine(std::uint16_t length, const ShortString& language_name,
   }
 
   const std::string file_name = language_name.str() + ".gl4";
-  FileDescriptor file;
-  if (!file.Open(file_name)) {
+  std::unique_ptr<platform::File> file;
+  if (files.Open(file_name, file) != 0) {
     Fail(console,
          {"File \"" + file_name + "\" not found or the incoming parameters is unsuitable..",
           "Tapir <language name, i.e. \"eng\">"});
@@ -84,7 +77,8 @@ ShortString GenerateLine(std::uint16_t length, const ShortString& language_name,
   std::uint32_t empty_contexts = 0;
   while (produced < length) {
     const std::uint32_t first_record = ((context[0] * n32 + context[1]) * n32 + context[2]) * n32;
-    if (!ReadAt(file, file_name, first_record * kRecordSize, records.data(), records.size())) {
+    if (!ReadRecords(*file, file_name, first_record * kRecordSize, records.data(),
+                     records.size())) {
       Fail(console, {"ERROR!!!???"});
     }
     std::uint32_t sum = 0;
@@ -118,7 +112,7 @@ ShortString GenerateLine(std::uint16_t length, const ShortString& language_name,
     context[2] = chosen;
   }
 
-  const int code = file.Close();
+  const int code = file->Close();
   if (code != 0) IoErrorStop(code, file_name);
   return line;
 }

@@ -21,10 +21,11 @@ inline constexpr std::uint32_t kMaxEmptyContexts = 100000;
 
 // Composes a line of `length` letters from the four-gram table language_name + ".gl4", each
 // letter weighted by 7 x its errors in `tally` + 1. A missing table, a short table or a table
-// that yields no letters writes its message through the console and ends the program (status 1).
+// that yields no letters writes its message through the console and ends the program (status 1);
+// a seek or close that fails is the fatal I/O error stop.
 ShortString GenerateLine(std::uint16_t length, const ShortString& language_name,
                          const Alphabet& alphabet, const ErrorTally& tally,
-                         platform::RandomSource& random, platform::Console& console,
-                         GeneratorState& state);
+                         platform::FileService& files, platform::RandomSource& random,
+                         platform::Console& console, GeneratorState& state);
 
 }  // namespace tapir::langdata

@@ -8,9 +8,10 @@ namespace tapir::langdata {
 
 namespace {
 
-void LoadKeyTranslation(const std::string& file_name, KeyTranslation& keys) {
+void LoadKeyTranslation(platform::FileService& files, const std::string& file_name,
+                        KeyTranslation& keys) {
   keys.fill({});
-  TextFileReader reader;
+  TextFileReader reader(files);
   if (!reader.Open(file_name)) return;
   for (std::size_t p = 0; p < keys.size() && !reader.AtEnd(); ++p) {
     keys[p].Typed = reader.ReadChar();
@@ -20,8 +21,9 @@ void LoadKeyTranslation(const std::string& file_name, KeyTranslation& keys) {
   reader.Close();
 }
 
-void LoadLanguageTexts(const std::string& file_name, LanguageTexts& texts) {
-  TextFileReader reader;
+void LoadLanguageTexts(platform::FileService& files, const std::string& file_name,
+                       LanguageTexts& texts) {
+  TextFileReader reader(files);
   if (!reader.Open(file_name)) return;
   for (int i = 0; i < 3; ++i) reader.ReadLine();
   texts.SpeedLabel = reader.ReadLine();
@@ -33,8 +35,8 @@ void LoadLanguageTexts(const std::string& file_name, LanguageTexts& texts) {
   reader.Close();
 }
 
-void LoadColors(const std::string& file_name, ColorSettings& colors) {
-  TextFileReader reader;
+void LoadColors(platform::FileService& files, const std::string& file_name, ColorSettings& colors) {
+  TextFileReader reader(files);
   if (!reader.Open(file_name)) return;
   const auto read_color = [&reader] { return static_cast<TextAttribute>(reader.ReadNumber()); };
   for (int i = 0; i < 2; ++i) reader.ReadLine();
@@ -55,11 +57,11 @@ void LoadColors(const std::string& file_name, ColorSettings& colors) {
 
 }  // namespace
 
-void LoadSettings(const ShortString& language_name, KeyTranslation& keys, LanguageTexts& texts,
-                  ColorSettings& colors) {
-  LoadKeyTranslation(language_name.str() + ".trn", keys);
-  LoadLanguageTexts(language_name.str() + ".lng", texts);
-  LoadColors("color.ini", colors);
+void LoadSettings(platform::FileService& files, const ShortString& language_name,
+                  KeyTranslation& keys, LanguageTexts& texts, ColorSettings& colors) {
+  LoadKeyTranslation(files, language_name.str() + ".trn", keys);
+  LoadLanguageTexts(files, language_name.str() + ".lng", texts);
+  LoadColors(files, "color.ini", colors);
 }
 
 std::uint8_t TranslateKey(std::uint8_t ch, const KeyTranslation& keys) {

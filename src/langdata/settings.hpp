@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/ports.hpp"
 #include "platform/short_string.hpp"
 #include "platform/text_attribute.hpp"
 
@@ -40,8 +41,8 @@ struct ColorSettings {
 
 // Reads language_name + ".trn", language_name + ".lng" and "color.ini" over the defaults; a file
 // that cannot be opened leaves its part at the defaults, silently.
-void LoadSettings(const ShortString& language_name, KeyTranslation& keys, LanguageTexts& texts,
-                  ColorSettings& colors);
+void LoadSettings(platform::FileService& files, const ShortString& language_name,
+                  KeyTranslation& keys, LanguageTexts& texts, ColorSettings& colors);
 
 // Returns what ch stands for; the first matching pair wins, no pair leaves ch unchanged.
 std::uint8_t TranslateKey(std::uint8_t ch, const KeyTranslation& keys);

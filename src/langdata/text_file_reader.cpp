@@ -1,8 +1,5 @@
 #include "langdata/text_file_reader.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <string_view>
 
 #include "platform/program_exit.hpp"
@@ -66,33 +63,29 @@ bool TextFileReader::Open(const std::string& file_name) {
   buffer_pos_ = 0;
   buffer_len_ = 0;
   eof_ = false;
-  return file_.Open(file_name);
+  file_.reset();
+  return files_.Open(file_name, file_) == 0;
 }
 
 void TextFileReader::Close() {
-  const int code = file_.Close();
+  if (file_ == nullptr) return;
+  const int code = file_->Close();
+  file_.reset();
   if (code != 0) IoErrorStop(code, name_);
 }
 
 void TextFileReader::Fill() {
   buffer_pos_ = 0;
   buffer_len_ = 0;
-  if (eof_ || !file_.IsOpen()) {
+  if (eof_ || file_ == nullptr) {
     eof_ = true;
     return;
   }
-  for (;;) {
-    const ssize_t got = ::read(file_.Get(), buffer_, sizeof buffer_);
-    if (got > 0) {
-      buffer_len_ = static_cast<std::size_t>(got);
-      return;
-    }
-    if (got == 0) {
-      eof_ = true;
-      return;
-    }
-    if (errno != EINTR) IoErrorStop(errno, name_);
-  }
+  std::size_t got = 0;
+  const int code = file_->Read(buffer_, sizeof buffer_, got);
+  if (code != 0) IoErrorStop(code, name_);
+  buffer_len_ = got;
+  eof_ = got == 0;
 }
 
 int TextFileReader::Peek() {

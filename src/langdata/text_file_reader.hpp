@@ -2,9 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
-#include "langdata/file_descriptor.hpp"
+#include "platform/ports.hpp"
 #include "platform/short_string.hpp"
 
 namespace tapir::langdata {
@@ -14,12 +15,13 @@ namespace tapir::langdata {
 // the fatal I/O error stop.
 class TextFileReader {
  public:
-  TextFileReader() = default;
+  explicit TextFileReader(platform::FileService& files) : files_(files) {}
   TextFileReader(const TextFileReader&) = delete;
   TextFileReader& operator=(const TextFileReader&) = delete;
   ~TextFileReader() = default;
 
-  // Returns true iff the file could be opened for reading; reports nothing to the user.
+  // Returns true iff the file could be opened for reading; reports nothing to the user. A file
+  // still open is released first, without a report.
   bool Open(const std::string& file_name);
   // Releases the file; a failure of the device is the fatal I/O error stop.
   void Close();
@@ -45,7 +47,8 @@ class TextFileReader {
   void Advance();
   void Fill();
 
-  FileDescriptor file_;
+  platform::FileService& files_;
+  std::unique_ptr<platform::File> file_;
   std::string name_;
   unsigned char buffer_[4096];
   std::size_t buffer_pos_ = 0;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 
 // The small interfaces through which everything above the platform layer sees the machine.
 // main builds the real ones; tests hand in fakes.
@@ -57,6 +60,33 @@ class ToneGenerator {
   virtual void DelayMs(std::uint16_t ms) = 0;
   // While on, the output stays ready so that no tone starts late (the metronome is on).
   virtual void KeepRunning(bool /*on*/) {}
+};
+
+// One file opened for reading. Every operation returns 0 or the operating system's error code
+// (errno) it failed with; an interrupted call is retried, never reported.
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads at most size bytes at the position into data and moves the position past them; got is
+  // what was read, 0 at the end of the file. Fewer than size bytes are no error.
+  virtual int Read(void* data, std::size_t size, std::size_t& got) = 0;
+  // Sets the position to offset bytes from the start.
+  virtual int Seek(std::uint64_t offset) = 0;
+  // Reads at most size bytes at offset, in one request, leaving the position as it is.
+  virtual int ReadAt(std::uint64_t offset, void* data, std::size_t size, std::size_t& got) = 0;
+  // Releases the file, reporting a failure; afterwards only the destructor may be called. A file
+  // destroyed without Close is released without a report.
+  virtual int Close() = 0;
+};
+
+// The file system, reached by file name (relative to the current folder or absolute).
+// Real: PosixFileService (platform/posix); fake: MemoryFileService (tests/support).
+class FileService {
+ public:
+  virtual ~FileService() = default;
+  // Opens name for reading: 0 with file set, or the error code with file left empty. A name that
+  // cannot be read as a file (a directory) is refused with EISDIR.
+  virtual int Open(const std::string& name, std::unique_ptr<File>& file) = 0;
 };
 
 // The program's one pseudo-random source.

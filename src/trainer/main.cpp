@@ -10,6 +10,7 @@
 
 #include "platform/audio/sdl_tone_generator.hpp"
 #include "platform/console.hpp"
+#include "platform/posix/posix_file_service.hpp"
 #include "platform/posix/thread_timer.hpp"
 #include "platform/program_exit.hpp"
 #include "platform/std_random.hpp"
@@ -29,8 +30,18 @@ namespace {
   platform::ThreadTimer timer(&time_of_day);
   platform::SdlToneGenerator tone;
   platform::StdRandom random;
-  trainer::Trainer trainer(
-      trainer::TrainerPorts{video, console, terminal, terminal, time_of_day, timer, tone, random});
+  platform::PosixFileService files;
+  // The terminal serves as both the display and the keyboard, the timer's own time-of-day count
+  // as the clock.
+  trainer::Trainer trainer(trainer::TrainerPorts{.video = video,
+                                                 .console = console,
+                                                 .display = terminal,
+                                                 .keyboard = terminal,
+                                                 .clock = time_of_day,
+                                                 .timer = timer,
+                                                 .tone = tone,
+                                                 .random = random,
+                                                 .files = files});
   trainer.Run(arguments);
 }
 

@@ -71,8 +71,8 @@ void Trainer::Run(const std::vector<std::string>& arguments) {
 void Trainer::StartUp(const std::vector<std::string>& arguments) {
   Metronome.InstallMetronome();
   LanguageName = LanguageNameFromArguments(arguments);
-  langdata::LoadSettings(LanguageName, KeyTranslation, LanguageTexts, ColorSettings);
-  langdata::LoadAlphabet(ShortString(LanguageName.str() + ".alp"), Alphabet);
+  langdata::LoadSettings(ports_.files, LanguageName, KeyTranslation, LanguageTexts, ColorSettings);
+  langdata::LoadAlphabet(ports_.files, ShortString(LanguageName.str() + ".alp"), Alphabet);
   ResetLineStats();
   platform::Console& console = ports_.console;
   console.SetAttribute(ColorSettings.ScreenColor);
@@ -84,7 +84,7 @@ void Trainer::StartUp(const std::vector<std::string>& arguments) {
 
 void Trainer::ComposeAndShowLine() {
   PracticeLine = langdata::GenerateLine(kLineLength, LanguageName, Alphabet, ErrorTally,
-                                        ports_.random, ports_.console, Generator);
+                                        ports_.files, ports_.random, ports_.console, Generator);
   Metronome.TypingActive.store(1);
   platform::Console& console = ports_.console;
   console.SetAttribute(LineErrors == 0 ? ColorSettings.LineColor

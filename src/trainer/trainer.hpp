@@ -27,6 +27,7 @@ struct TrainerPorts {
   platform::PeriodicTimer& timer;
   platform::ToneGenerator& tone;
   platform::RandomSource& random;
+  platform::FileService& files;
 };
 
 inline constexpr int kLineLength = 80;

@@ -12,6 +12,7 @@
 #include "langdata/alphabet.hpp"
 #include "langdata/generator.hpp"
 #include "platform/console.hpp"
+#include "platform/posix/posix_file_service.hpp"
 #include "platform/std_random.hpp"
 #include "platform/video_memory.hpp"
 
@@ -35,8 +36,9 @@ TEST(ComposedEnglish, MostComposedWordsAreEnglishWords) {
     if (word.size() > 1 || word == "a" || word == "I") dictionary.insert(Lower(word));
   }
 
+  platform::PosixFileService files;
   langdata::Alphabet alphabet;
-  ASSERT_TRUE(langdata::LoadAlphabet(ShortString(SourceDir() + "/data/eng.alp"), alphabet));
+  ASSERT_TRUE(langdata::LoadAlphabet(files, ShortString(SourceDir() + "/data/eng.alp"), alphabet));
   const ShortString language(SourceDir() + "/data/eng");
   ASSERT_LE(language.size() + 4, ShortString::kMaxLength);
 
@@ -51,7 +53,7 @@ TEST(ComposedEnglish, MostComposedWordsAreEnglishWords) {
   std::string unknown;
   for (int i = 0; i < 50; ++i) {
     const ShortString line =
-        langdata::GenerateLine(80, language, alphabet, tally, random, console, state);
+        langdata::GenerateLine(80, language, alphabet, tally, files, random, console, state);
     ASSERT_EQ(line.size(), 80u);
     for (std::size_t k = 0; k < line.size(); ++k) {
       ASSERT_TRUE(line[k] == ' ' || (line[k] >= 'a' && line[k] <= 'z')) << line.str();

@@ -9,6 +9,7 @@
 
 #include "data/shipped_data.hpp"
 #include "langdata/alphabet.hpp"
+#include "platform/posix/posix_file_service.hpp"
 
 namespace tapir::data_testing {
 namespace {
@@ -18,8 +19,9 @@ constexpr unsigned kN = 27;  // the 26 letters and the space
 unsigned Pos(char letter) { return letter == ' ' ? 0 : static_cast<unsigned>(letter - 'a' + 1); }
 
 TEST(EnglishAlphabet, HoldsTheLowerCaseLettersInOrder) {
+  platform::PosixFileService files;
   langdata::Alphabet alphabet;
-  ASSERT_TRUE(langdata::LoadAlphabet(ShortString(SourceDir() + "/data/eng.alp"), alphabet));
+  ASSERT_TRUE(langdata::LoadAlphabet(files, ShortString(SourceDir() + "/data/eng.alp"), alphabet));
   EXPECT_EQ(alphabet.Name, ShortString("English"));
   ASSERT_EQ(alphabet.Count, 26);
   for (unsigned p = 1; p <= 26; ++p) {

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
-#include "temp_dir.hpp"
+#include "files_test.hpp"
 
 namespace tapir::langdata {
 namespace {
@@ -25,7 +26,7 @@ std::string LettersOf(const Alphabet& alphabet) {
   return letters;
 }
 
-using AlphabetTest = testing::TempDirTest;
+using AlphabetTest = testing::FilesTest;
 
 TEST_F(AlphabetTest, LoadsNameCountAndLetters) {
   struct Case {
@@ -54,13 +55,13 @@ TEST_F(AlphabetTest, LoadsNameCountAndLetters) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove("t.alp");
+    files.Remove("t.alp");
     if (c.content != nullptr) WriteFile("t.alp", c.content);
     Alphabet alphabet;
     alphabet.Name = "stale";
     alphabet.Count = 7;
     alphabet.Letters[0] = {'x', 'x'};
-    EXPECT_EQ(LoadAlphabet("t.alp", alphabet), c.result);
+    EXPECT_EQ(LoadAlphabet(files, "t.alp", alphabet), c.result);
     EXPECT_EQ(alphabet.Name, ShortString(c.expected_name));
     EXPECT_EQ(alphabet.Count, c.count);
     EXPECT_EQ(LettersOf(alphabet), c.letters);
@@ -80,7 +81,7 @@ TEST_F(AlphabetTest, CountTakesTheLowEightBitsAndIgnoresTextAfterTheNumber) {
     const std::string letters(static_cast<std::size_t>(c.count), 'q');
     WriteFile("t.alp", std::string("Q\r\n") + c.count_line + "\r\n" + LetterLines(letters));
     Alphabet alphabet;
-    EXPECT_TRUE(LoadAlphabet("t.alp", alphabet));
+    EXPECT_TRUE(LoadAlphabet(files, "t.alp", alphabet));
     EXPECT_EQ(alphabet.Count, c.count);
     EXPECT_EQ(LettersOf(alphabet), letters);
     EXPECT_EQ(alphabet.Letters[c.count].FirstChar, '?');
@@ -93,7 +94,7 @@ TEST_F(AlphabetTest, MoreThan99LettersAreRefused) {
     WriteFile("big.alp", std::string("Big\r\n") + count_line + "\r\n" + LetterLines("abc"));
     Alphabet alphabet;
     std::string message;
-    EXPECT_EQ(ExitStatusOf([&] { LoadAlphabet("big.alp", alphabet); }, &message), 1);
+    EXPECT_EQ(ExitStatusOf([&] { LoadAlphabet(files, "big.alp", alphabet); }, &message), 1);
     EXPECT_NE(message.find("\"big.alp\""), std::string::npos) << message;
     EXPECT_NE(message.find("at most 99 letters"), std::string::npos) << message;
     EXPECT_LE(alphabet.Count, kMaxLetters);
@@ -103,7 +104,33 @@ TEST_F(AlphabetTest, MoreThan99LettersAreRefused) {
 TEST_F(AlphabetTest, InvalidCountIsTheStopWithCode106) {
   WriteFile("t.alp", "Latin\r\nthree\r\n?a\r\n");
   Alphabet alphabet;
-  EXPECT_EQ(ExitStatusOf([&] { LoadAlphabet("t.alp", alphabet); }), 106);
+  EXPECT_EQ(ExitStatusOf([&] { LoadAlphabet(files, "t.alp", alphabet); }), 106);
+}
+
+TEST_F(AlphabetTest, DeviceErrorIsTheFatalStopWithTheSystemCode) {
+  using Op = fakes::MemoryFileService::Operation;
+  struct Case {
+    const char* name;
+    Op operation;
+    int skip;
+    int error;
+  };
+  const Case kCases[] = {
+      {"reading the name", Op::kRead, 0, EIO},
+      {"reading the letters", Op::kRead, 3, EIO},
+      {"closing", Op::kClose, 0, EIO},
+  };
+  files.read_limit = 4;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("t.alp", "Latin\r\n3\r\n?a\r\n?b\r\n?c\r\n");
+    files.FailOn("t.alp", c.operation, c.error, c.skip);
+    Alphabet alphabet;
+    std::string message;
+    EXPECT_EQ(ExitStatusOf([&] { LoadAlphabet(files, "t.alp", alphabet); }, &message), c.error);
+    EXPECT_EQ(message, "Tapir: I/O error 5 (Input/output error) in file \"t.alp\"");
+  }
+  EXPECT_EQ(files.OpenFiles(), 0);
 }
 
 TEST(CountErrorTest, CountsAtTheFirstMatchingPositionOnly) {

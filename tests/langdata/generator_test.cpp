@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "fakes/fakes.hpp"
+#include "files_test.hpp"
 #include "platform/std_random.hpp"
-#include "temp_dir.hpp"
 
 namespace tapir::langdata {
 namespace {
@@ -77,10 +78,10 @@ std::string Row(const platform::VideoMemory& video, int row, int length) {
   return text;
 }
 
-class GeneratorTest : public testing::TempDirTest {
+class GeneratorTest : public testing::FilesTest {
  protected:
   ShortString Generate(std::uint16_t length, platform::RandomSource& random) {
-    return GenerateLine(length, "t", alphabet, tally, random, console, state);
+    return GenerateLine(length, "t", alphabet, tally, files, random, console, state);
   }
 
   Alphabet alphabet = Letters(3);
@@ -197,25 +198,65 @@ TEST_F(GeneratorTest, LengthZeroOpensTheTableAndReadsNothing) {
   fakes::ScriptedRandom random;
   WriteFile("t.gl4", "");
   EXPECT_EQ(Generate(0, random).str(), "");
-  std::filesystem::remove("t.gl4");
+  files.Remove("t.gl4");
   EXPECT_EQ(ExitStatusOf([&] { Generate(0, random); }), 1);
 }
 
-TEST_F(GeneratorTest, MissingTableWritesTwoLinesAtTheCursorAndEndsWithStatus1) {
-  console.GotoXY(1, 5);
-  console.SetAttribute(0x1F);
-  fakes::ScriptedRandom random;
-  std::string message;
-  EXPECT_EQ(ExitStatusOf([&] { Generate(80, random); }, &message), 1);
-  const std::string first = "File \"t.gl4\" not found or the incoming parameters is unsuitable..";
-  const std::string second = "Tapir <language name, i.e. \"eng\">";
-  EXPECT_EQ(message, first + "\n" + second);
-  EXPECT_EQ(Row(video, 5, static_cast<int>(first.size())), first);
-  EXPECT_EQ(Row(video, 6, static_cast<int>(second.size())), second);
-  EXPECT_EQ(video.Attr(1, 5), 0x1F);
-  EXPECT_EQ(video.Attr(1, 6), 0x1F);
-  EXPECT_EQ(console.CursorRow(), 7);
-  EXPECT_EQ(console.CursorColumn(), 1);
+TEST_F(GeneratorTest, FailuresOfTheTableFileEndTheProgram) {
+  using Op = fakes::MemoryFileService::Operation;
+  const std::string kNotFound =
+      "File \"t.gl4\" not found or the incoming parameters is unsuitable..\n"
+      "Tapir <language name, i.e. \"eng\">";
+  const std::string kReadError = "ERROR!!!???";
+  struct Case {
+    const char* name;
+    std::size_t records;  // the table's length; 0: no table
+    Op operation;         // the failing operation, with its error and the calls it lets pass
+    int error;
+    int skip;
+    int status;
+    std::string message;
+    bool written;  // the message is written through the console too
+  };
+  const std::string kIoStop = "Tapir: I/O error ";
+  const Case kCases[] = {
+      {"no table", 0, Op::kOpen, 0, 0, 1, kNotFound, true},
+      {"table not accessible", 64, Op::kOpen, EACCES, 0, 1, kNotFound, true},
+      {"short read: the third context lies beyond the end", 6, Op::kRead, 0, 0, 1, kReadError,
+       true},
+      {"read fails", 64, Op::kRead, EIO, 1, 1, kReadError, true},
+      {"seek fails", 64, Op::kSeek, EIO, 2, EIO,
+       kIoStop + "5 (Input/output error) in file \"t.gl4\"", false},
+      {"close fails", 64, Op::kClose, ENOSPC, 0, ENOSPC,
+       kIoStop + "28 (No space left on device) in file \"t.gl4\"", false},
+  };
+  alphabet = Letters(1);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    files.Remove("t.gl4");
+    if (c.records > 0) WriteFile("t.gl4", Table(2, Everywhere({0, 1}), c.records));
+    if (c.error != 0) files.FailOn("t.gl4", c.operation, c.error, c.skip);
+    video = {};
+    console.SetAttribute(0x1F);
+    console.GotoXY(1, 5);
+    fakes::ScriptedRandom random;
+    state = {};
+    std::string message;
+    EXPECT_EQ(ExitStatusOf([&] { Generate(4, random); }, &message), c.status);
+    EXPECT_EQ(message, c.message);
+    EXPECT_EQ(files.OpenFiles(), 0);
+    // Each line of the message stands on its own row from the cursor on, in its attribute.
+    std::string shown;
+    int row = 5;
+    for (; row <= 25 && video.Attr(1, row) == 0x1F; ++row) {
+      const std::string text = Row(video, row, 80);
+      if (row > 5) shown += '\n';
+      shown += text.substr(0, text.find_last_not_of(' ') + 1);
+    }
+    EXPECT_EQ(shown, c.written ? c.message : "");
+    EXPECT_EQ(console.CursorRow(), row);
+    EXPECT_EQ(console.CursorColumn(), 1);
+  }
 }
 
 TEST_F(GeneratorTest, ShortTableWorksUntilAContextBeyondItsEnd) {

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
-#include "temp_dir.hpp"
+#include "files_test.hpp"
 
 namespace tapir::langdata {
 namespace {
@@ -43,16 +47,18 @@ std::vector<std::string> PairList(const KeyTranslation& keys) {
 }
 
 struct Settings {
+  explicit Settings(platform::FileService& service) : files(service) {}
+  platform::FileService& files;
   KeyTranslation keys;
   LanguageTexts texts;
   ColorSettings colors;
-  void Load(const char* language = "t") { LoadSettings(language, keys, texts, colors); }
+  void Load(const char* language = "t") { LoadSettings(files, language, keys, texts, colors); }
 };
 
-using SettingsTest = testing::TempDirTest;
+using SettingsTest = testing::FilesTest;
 
 TEST_F(SettingsTest, MissingFilesLeaveTheDefaults) {
-  Settings settings;
+  Settings settings{files};
   settings.keys[0] = {'q', 'x'};
   settings.Load();
   EXPECT_EQ(TextList(settings.texts), TextList(LanguageTexts{}));
@@ -66,10 +72,12 @@ TEST_F(SettingsTest, MissingFilesLeaveTheDefaults) {
 TEST_F(SettingsTest, ShippedFilesHoldExactlyTheDefaults) {
   const char* source_dir = std::getenv("TAPIR_SOURCE_DIR");
   ASSERT_NE(source_dir, nullptr) << "TAPIR_SOURCE_DIR names the project root";
-  std::filesystem::current_path(std::filesystem::path(source_dir) / "data");
-  ASSERT_TRUE(std::filesystem::exists("eng.lng"));
-  ASSERT_TRUE(std::filesystem::exists("color.ini"));
-  Settings settings;
+  for (const char* name : {"eng.lng", "color.ini"}) {
+    std::ifstream in(std::string(source_dir) + "/data/" + name, std::ios::binary);
+    ASSERT_TRUE(in.is_open()) << name;
+    WriteFile(name, std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  Settings settings{files};
   settings.texts = {"", "", "", "", {"", "", ""}};
   settings.colors = {0, 0, 0, 0, 0, 0, 0, {}, {}};
   settings.Load("eng");
@@ -94,7 +102,7 @@ TEST_F(SettingsTest, ScreenTextsAreTakenWholeAndMissingLinesBecomeEmpty) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     WriteFile("t.lng", c.content);
-    Settings settings;
+    Settings settings{files};
     settings.Load();
     EXPECT_EQ(TextList(settings.texts), c.texts);
   }
@@ -124,7 +132,7 @@ TEST_F(SettingsTest, ColorsTakeTheLowEightBitsAndMissingNumbersBecomeZero) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     WriteFile("color.ini", c.content);
-    Settings settings;
+    Settings settings{files};
     settings.Load();
     EXPECT_EQ(ColorList(settings.colors), c.colors);
   }
@@ -134,7 +142,7 @@ TEST_F(SettingsTest, InvalidColorNumberIsTheStopWithCode106) {
   for (const char* line : {"7,", "seven", "-", "4294967296"}) {
     SCOPED_TRACE(line);
     WriteFile("color.ini", std::string("a\r\nb\r\n") + line + "\r\n");
-    Settings settings;
+    Settings settings{files};
     EXPECT_EQ(ExitStatusOf([&] { settings.Load(); }), 106);
   }
 }
@@ -167,10 +175,34 @@ TEST_F(SettingsTest, KeyTranslationPairsComeFromTheFirstTwoBytesOfEachLine) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     WriteFile("t.trn", c.content);
-    Settings settings;
+    Settings settings{files};
     settings.Load();
     EXPECT_EQ(PairList(settings.keys), c.pairs);
   }
+}
+
+TEST_F(SettingsTest, DeviceErrorInAnyFileIsTheFatalStopWithTheSystemCode) {
+  using Op = fakes::MemoryFileService::Operation;
+  struct Case {
+    const char* file;
+    Op operation;
+    int error;
+  };
+  const Case kCases[] = {
+      {"t.trn", Op::kRead, EIO},     {"t.trn", Op::kClose, ENOSPC}, {"t.lng", Op::kRead, EIO},
+      {"t.lng", Op::kClose, ENOSPC}, {"color.ini", Op::kRead, EIO}, {"color.ini", Op::kClose, EIO},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.file) + (c.operation == Op::kRead ? " read" : " close"));
+    for (const char* name : {"t.trn", "t.lng", "color.ini"}) WriteFile(name, "1\r\n2\r\n3\r\n");
+    files.FailOn(c.file, c.operation, c.error);
+    Settings settings{files};
+    std::string message;
+    EXPECT_EQ(ExitStatusOf([&] { settings.Load(); }, &message), c.error);
+    EXPECT_EQ(message, "Tapir: I/O error " + std::to_string(c.error) + " (" +
+                           std::strerror(c.error) + ") in file \"" + c.file + "\"");
+  }
+  EXPECT_EQ(files.OpenFiles(), 0);
 }
 
 TEST(TranslateKeyTest, FirstMatchingPairWins) {

@@ -4,9 +4,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
-#include "temp_dir.hpp"
+#include "files_test.hpp"
 
 namespace tapir::langdata {
 namespace {
@@ -56,7 +57,7 @@ std::string Transcript(TextFileReader& reader, std::string_view ops) {
   return out;
 }
 
-using TextFileReaderTest = testing::TempDirTest;
+using TextFileReaderTest = testing::FilesTest;
 
 TEST_F(TextFileReaderTest, OperationsFollowTheLineAndEndRules) {
   struct Case {
@@ -101,7 +102,7 @@ TEST_F(TextFileReaderTest, OperationsFollowTheLineAndEndRules) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     WriteFile("t.txt", c.content);
-    TextFileReader reader;
+    TextFileReader reader(files);
     ASSERT_TRUE(reader.Open("t.txt"));
     EXPECT_EQ(Transcript(reader, c.ops), c.expected);
     reader.Close();
@@ -114,7 +115,7 @@ TEST_F(TextFileReaderTest, InvalidNumberIsTheStopWithCode106) {
   for (const char* token : kTokens) {
     SCOPED_TRACE(token);
     WriteFile("t.txt", std::string(token) + "\r\n");
-    TextFileReader reader;
+    TextFileReader reader(files);
     ASSERT_TRUE(reader.Open("t.txt"));
     std::string message;
     EXPECT_EQ(ExitStatusOf([&] { reader.ReadNumber(); }, &message), 106);
@@ -123,9 +124,9 @@ TEST_F(TextFileReaderTest, InvalidNumberIsTheStopWithCode106) {
 }
 
 TEST_F(TextFileReaderTest, OpenReportsMissingFilesAndDirectories) {
-  TextFileReader reader;
+  TextFileReader reader(files);
   EXPECT_FALSE(reader.Open("missing.txt"));
-  std::filesystem::create_directory("dir.txt");
+  files.MakeDirectory("dir.txt");
   EXPECT_FALSE(reader.Open("dir.txt"));
   WriteFile("t.txt", "a");
   EXPECT_TRUE(reader.Open("t.txt"));
@@ -133,11 +134,48 @@ TEST_F(TextFileReaderTest, OpenReportsMissingFilesAndDirectories) {
   reader.Close();
 }
 
-TEST_F(TextFileReaderTest, DeviceErrorWhileReadingStopsWithTheSystemCode) {
-  // The first page of a process's memory is never mapped, so reading it fails with EIO.
-  TextFileReader reader;
-  ASSERT_TRUE(reader.Open("/proc/self/mem"));
-  EXPECT_EQ(ExitStatusOf([&] { reader.ReadChar(); }), EIO);
+TEST_F(TextFileReaderTest, DeviceErrorsStopWithTheSystemCodeAndTheFileName) {
+  using Op = fakes::MemoryFileService::Operation;
+  struct Case {
+    const char* name;
+    Op operation;
+    int skip;
+    int error;
+  };
+  const Case kCases[] = {
+      {"first read", Op::kRead, 0, EIO},
+      {"a later read", Op::kRead, 2, EIO},
+      {"close", Op::kClose, 0, ENOSPC},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    files.read_limit = 3;
+    WriteFile("t.txt", "first\r\nsecond\r\n");
+    files.FailOn("t.txt", c.operation, c.error, c.skip);
+    TextFileReader reader(files);
+    ASSERT_TRUE(reader.Open("t.txt"));
+    std::string message;
+    EXPECT_EQ(ExitStatusOf(
+                  [&] {
+                    reader.ReadLine();
+                    reader.ReadLine();
+                    reader.Close();
+                  },
+                  &message),
+              c.error);
+    EXPECT_EQ(message, "Tapir: I/O error " + std::to_string(c.error) + " (" +
+                           std::strerror(c.error) + ") in file \"t.txt\"");
+  }
+  EXPECT_EQ(files.OpenFiles(), 0);
+}
+
+TEST_F(TextFileReaderTest, ShortReadsJoinUp) {
+  files.read_limit = 1;
+  WriteFile("t.txt", "ab\r\n12 cd\r\n");
+  TextFileReader reader(files);
+  ASSERT_TRUE(reader.Open("t.txt"));
+  EXPECT_EQ(Transcript(reader, "LNLE"), "L:ab|N:12|L: cd|E:1");
+  reader.Close();
 }
 
 }  // namespace

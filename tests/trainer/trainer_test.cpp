@@ -1,22 +1,18 @@
 #include "trainer/trainer.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "fakes/fakes.hpp"
 #include "platform/program_exit.hpp"
 #include "platform/time_of_day.hpp"
+#include "support/memory_files.hpp"
 
 namespace tapir::trainer {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr std::uint8_t kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kPgUp = 73, kPgDn = 81, kUp = 72;
 
@@ -27,26 +23,16 @@ std::string RowText(const platform::VideoMemory& video, int row, int from = 1, i
 }
 
 // A language "t" of two letters whose every context continues with 'a' only, so each line is
-// 80 times 'a'; the test runs in a fresh directory holding its files.
+// 80 times 'a'; its files are held by the in-memory file service.
 class TrainerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_dir_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           ("tapir_trainer_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-    std::ofstream("t.alp", std::ios::binary) << "test\r\n2\r\naa\r\nbb\r\n";
-    std::ofstream table("t.gl4", std::ios::binary);
-    for (int context = 0; context < 27; ++context) {
-      const std::array<std::int32_t, 3> counts{0, 1, 0};
-      table.write(reinterpret_cast<const char*>(counts.data()), sizeof counts);
-    }
-  }
-  void TearDown() override {
-    fs::current_path(old_dir_);
-    fs::remove_all(dir_);
+    files.Write("t.alp", "test\r\n2\r\naa\r\nbb\r\n");
+    // Every context continues with the counts 0, 1, 0: 32-bit little-endian records.
+    const std::string counts("\0\0\0\0\1\0\0\0\0\0\0\0", 12);
+    std::string table;
+    for (int context = 0; context < 27; ++context) table += counts;
+    files.Write("t.gl4", table);
   }
 
   void Start() {
@@ -70,11 +56,17 @@ class TrainerTest : public ::testing::Test {
   fakes::ManualTimer timer{1000};
   fakes::RecordingToneGenerator tone;
   fakes::ScriptedRandom random;
-  Trainer trainer{TrainerPorts{video, console, display, keyboard, timer, timer, tone, random}};
-
- private:
-  fs::path old_dir_;
-  fs::path dir_;
+  fakes::MemoryFileService files;
+  // The manual timer serves as both the clock and the periodic timer.
+  Trainer trainer{TrainerPorts{.video = video,
+                               .console = console,
+                               .display = display,
+                               .keyboard = keyboard,
+                               .clock = timer,
+                               .timer = timer,
+                               .tone = tone,
+                               .random = random,
+                               .files = files}};
 };
 
 TEST(LanguageNameTest, FirstRunOfTheArgumentsCaseKept) {
