@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/exit_status.hpp"
+
 namespace tapir {
 
 // Thrown where the program cannot go on; caught in main, which releases everything and ends
@@ -20,12 +22,6 @@ class ProgramExit : public std::exception {
   int status_;
   std::string message_;
 };
-
-inline constexpr int kInvalidNumericFormat = 106;
-inline constexpr int kOutOfMemoryStatus = 203;
-inline constexpr int kArithmeticOverflowStatus = 215;
-inline constexpr int kBreakStatus = 255;
-inline constexpr const char* kOutOfMemoryMessage = "Tapir: out of memory (error 203)";
 
 // The fatal I/O error stop: names the code and the file, ends with the code as status.
 [[noreturn]] void IoErrorStop(int code, std::string_view file_name);
