@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "langdata/code_page_setting.hpp"
 #include "platform/audio/sdl_tone_generator.hpp"
 #include "platform/console.hpp"
 #include "platform/posix/posix_file_service.hpp"
@@ -23,14 +24,19 @@ namespace {
 
 [[noreturn]] void RunProgram(const std::vector<std::string>& arguments) {
   using namespace tapir;
+  // The language's code page decides how the terminal shows the cells and takes typed letters;
+  // files in UTF-8 are refused before the terminal is taken over.
+  platform::PosixFileService files;
+  const ShortString language = trainer::LanguageNameFromArguments(arguments);
+  const platform::CodePage& page = langdata::LanguageCodePage(files, language);
+  langdata::CheckLanguageEncoding(files, language, page);
   platform::VideoMemory video;
   platform::Console console(video);
-  platform::NcursesTerminal terminal(video, console);
+  platform::NcursesTerminal terminal(video, console, page);
   platform::TimeOfDayCounter time_of_day(platform::TicksSinceMidnight());
   platform::ThreadTimer timer(&time_of_day);
   platform::SdlToneGenerator tone;
   platform::StdRandom random;
-  platform::PosixFileService files;
   // The terminal serves as both the display and the keyboard, the timer's own time-of-day count
   // as the clock.
   trainer::Trainer trainer(trainer::TrainerPorts{.video = video,

@@ -3,8 +3,6 @@
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 
-#include "platform/cp437.hpp"
-
 namespace tapir::platform {
 
 namespace {
@@ -114,7 +112,7 @@ const FunctionKey* FindFunctionKey(int code) {
 
 }  // namespace
 
-DecodedKey DecodeKey(const CursesInput& input) {
+DecodedKey DecodeKey(const CursesInput& input, const CodePage& page) {
   const std::uint32_t c = input.code;
   if (input.function_key) {
     const int code = static_cast<int>(c);
@@ -136,12 +134,12 @@ DecodedKey DecodeKey(const CursesInput& input) {
   if (c == 8 || c == 127) return Bytes(8);
   if (c == 0) return Extended(3);  // Ctrl-@, as the PC gives it
   if (c < 0x80) return Bytes(static_cast<std::uint8_t>(c));
-  const int byte = UnicodeToCp437(c);
+  const int byte = page.FromUnicode(c);
   return byte >= 0x80 ? Bytes(static_cast<std::uint8_t>(byte)) : Bytes();
 }
 
-DecodedKey DecodeAltKey(const CursesInput& input) {
-  const DecodedKey alone = DecodeKey(input);
+DecodedKey DecodeAltKey(const CursesInput& input, const CodePage& page) {
+  const DecodedKey alone = DecodeKey(input, page);
   if (alone.action == DecodedKey::Action::kBreak || alone.action == DecodedKey::Action::kResize) {
     return alone;
   }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/code_page.hpp"
+
 // Curses input to the DOS key byte stream. Nothing here calls curses, so it is tested directly.
 namespace tapir::platform {
 
@@ -28,13 +30,14 @@ struct DecodedKey {
   std::array<std::uint8_t, 2> bytes{};
 };
 
-// The DOS bytes for one input read on its own.
-DecodedKey DecodeKey(const CursesInput& input);
+// The DOS bytes for one input read on its own; a character beyond ASCII gives its byte in the
+// page, or nothing when the page lacks it.
+DecodedKey DecodeKey(const CursesInput& input, const CodePage& page = kCodePage437);
 
 // The Alt combination for an input that followed Esc at once: kBytes with 0 and the PC's Alt scan
 // code (kAltOtherScanCode where the PC has none). kBreak and kResize mean the input is no key to
 // combine: Esc stands alone and the input is then taken on its own.
-DecodedKey DecodeAltKey(const CursesInput& input);
+DecodedKey DecodeAltKey(const CursesInput& input, const CodePage& page = kCodePage437);
 
 // The scan code given to an Alt combination that the PC keyboard cannot produce; no key has it.
 inline constexpr std::uint8_t kAltOtherScanCode = 0xFF;

@@ -20,7 +20,6 @@
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 
-#include "platform/cp437.hpp"
 #include "platform/program_exit.hpp"
 
 namespace tapir::platform {
@@ -115,8 +114,9 @@ class NcursesTerminal::SignalPipe {
   struct sigaction saved_[std::size(kHandledSignals)]{};
 };
 
-NcursesTerminal::NcursesTerminal(const VideoMemory& video, const Console& console)
-    : video_(video), console_(console) {
+NcursesTerminal::NcursesTerminal(const VideoMemory& video, const Console& console,
+                                 const CodePage& page)
+    : video_(video), console_(console), page_(page) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     throw ProgramExit(1, "Tapir: standard input and output must be a terminal");
   }
@@ -168,7 +168,7 @@ void NcursesTerminal::Present() {
       if (style.bold) attrs |= A_BOLD;
       if (style.blink) attrs |= A_BLINK;
       if (style.reverse) attrs |= A_REVERSE;
-      const wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(video_.Char(column, row))),
+      const wchar_t glyph[2] = {static_cast<wchar_t>(page_.ToUnicode(video_.Char(column, row))),
                                 L'\0'};
       cchar_t cell;
       setcchar(&cell, glyph, attrs, style.pair, nullptr);
@@ -211,11 +211,11 @@ std::uint8_t NcursesTerminal::ReadKey() {
     return byte;
   }
   for (;;) {
-    DecodedKey key = DecodeKey(NextInput());
+    DecodedKey key = DecodeKey(NextInput(), page_);
     if (key.action == DecodedKey::Action::kEscape) {
       key = DecodedKey{DecodedKey::Action::kBytes, 1, {27, 0}};
       if (std::optional<CursesInput> next = InputReady()) {
-        const DecodedKey alt = DecodeAltKey(*next);
+        const DecodedKey alt = DecodeAltKey(*next, page_);
         if (alt.action == DecodedKey::Action::kBytes) {
           key = alt;
         } else {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/code_page.hpp"
 #include "platform/console.hpp"
 #include "platform/ports.hpp"
 #include "platform/terminal/key_decoder.hpp"
@@ -22,8 +23,9 @@ class NcursesTerminal : public Display, public Keyboard {
  public:
   // Takes over the terminal (raw keys, no echo, the alternate screen). Throws ProgramExit(1)
   // when standard input or output is no terminal or no UTF-8 locale can be had, before the
-  // terminal is touched.
-  NcursesTerminal(const VideoMemory& video, const Console& console);
+  // terminal is touched. The cells' bytes are shown, and typed characters taken, in the page.
+  NcursesTerminal(const VideoMemory& video, const Console& console,
+                  const CodePage& page = kCodePage437);
   // Restores the terminal and puts the signal dispositions back.
   ~NcursesTerminal() override;
   NcursesTerminal(const NcursesTerminal&) = delete;
@@ -51,6 +53,7 @@ class NcursesTerminal : public Display, public Keyboard {
 
   const VideoMemory& video_;
   const Console& console_;
+  const CodePage& page_;
   std::unique_ptr<SignalPipe> signals_;
   ::screen* screen_ = nullptr;
   Palette palette_ = Palette::For(0, 0);

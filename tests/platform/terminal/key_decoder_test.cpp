@@ -95,6 +95,29 @@ TEST(DecodeKeyTest, MapsCursesInputToTheDosByteStream) {
   }
 }
 
+TEST(DecodeKeyTest, TakesLettersBeyondAsciiInTheLanguagesCodePage) {
+  struct PageCase {
+    int page;
+    char32_t typed;
+    std::vector<int> bytes;
+  };
+  const PageCase kCases[] = {
+      {437, U'ü', {0x81}}, {437, U'ã', {}},     {850, U'ã', {0xC6}}, {850, U'õ', {0xE4}},
+      {850, U'ü', {0x81}}, {852, U'ł', {0x88}}, {852, U'ż', {0xBE}}, {852, U'ã', {}},
+      {866, U'я', {0xEF}}, {866, U'Ё', {0xF0}}, {866, U'ü', {}},     {866, U'─', {0xC4}},
+      {866, U'q', {'q'}},
+  };
+  for (const PageCase& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.page << " " << static_cast<std::uint32_t>(c.typed));
+    const CodePage& page = *FindCodePage(c.page);
+    const DecodedKey key = DecodeKey(Char(c.typed), page);
+    EXPECT_EQ(key.action, Action::kBytes);
+    EXPECT_EQ(BytesOf(key), c.bytes);
+    // After Esc, a letter of the page is an Alt key like any other.
+    EXPECT_EQ(BytesOf(DecodeAltKey(Char(c.typed), page)).size(), 2u);
+  }
+}
+
 TEST(DecodeAltKeyTest, GivesThePcAltScanCodeAndNeverEsc) {
   const Case kCases[] = {
       {"alt-a", Char('a'), Action::kBytes, {0, 30}},

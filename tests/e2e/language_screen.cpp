@@ -1,0 +1,76 @@
+#include "e2e/language_screen.hpp"
+
+#include "e2e/keyboard_picture.hpp"
+#include "e2e/trainer_fixture.hpp"
+
+namespace tapir::e2e {
+
+std::string Utf8(std::u32string_view text) {
+  std::string out;
+  for (char32_t c : text) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::u32string WaitForLetterLine(PtySession& session, std::u32string_view letters) {
+  std::u32string line;
+  const bool shown = session.WaitFor("a practice line of the language's letters on row 1", [&] {
+    line = session.RowChars(1);
+    if (line.size() != kLineLength) return false;
+    for (char32_t c : line) {
+      if (letters.find(c) == std::u32string_view::npos) return false;
+    }
+    return session.RowText(2).empty() && session.CursorColumn() == 1 && session.CursorRow() == 2;
+  });
+  return shown ? line : std::u32string();
+}
+
+bool WaitForLetterEcho(PtySession& session, std::u32string_view line, int count) {
+  const std::u32string expected(line.substr(0, static_cast<std::size_t>(count)));
+  const int column = count == kLineLength ? 1 : count + 1;
+  const int row = count == kLineLength ? 3 : 2;
+  return session.WaitFor("the echo of " + std::to_string(count) + " characters", [&] {
+    return session.RowChars(2).substr(0, expected.size()) == expected &&
+           session.CursorColumn() == column && session.CursorRow() == row;
+  });
+}
+
+bool KeyRowsShown(PtySession& session, const std::array<std::u32string, 3>& rows) {
+  struct LetterRow {
+    int picture_row;
+    int first_offset;
+  };
+  constexpr LetterRow kLetterRows[3] = {{3, 8}, {5, 9}, {7, 11}};
+  return session.WaitFor("the language's letters on the keyboard picture", [&] {
+    for (int r = 0; r < kPictureRows; ++r) {
+      std::u32string expected = PictureRow(r);
+      for (int i = 0; i < 3; ++i) {
+        if (kLetterRows[i].picture_row != r) continue;
+        for (std::size_t k = 0; k < rows[i].size(); ++k) {
+          expected[static_cast<std::size_t>(kLetterRows[i].first_offset) + 4 * k] = rows[i][k];
+        }
+      }
+      const std::u32string shown =
+          session.RowChars(kPictureRow + r).substr(kPictureColumn - 1, kPictureWidth);
+      if (shown != expected) return false;
+    }
+    return true;
+  });
+}
+
+}  // namespace tapir::e2e

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "e2e/pty_session.hpp"
+
+// Reading a practice line of any letters back from the screen, for languages beyond ASCII.
+namespace tapir::e2e {
+
+std::string Utf8(std::u32string_view text);
+
+// Waits until row 1 holds 80 characters, each one of `letters`, row 2 is blank and the cursor
+// stands at its start; returns the line, or the empty text after a recorded failure.
+std::u32string WaitForLetterLine(PtySession& session, std::u32string_view letters);
+
+// Waits for the echo of the first `count` characters of the line and the cursor behind them.
+bool WaitForLetterEcho(PtySession& session, std::u32string_view line, int count);
+
+// The three letter rows of the keyboard picture show these keys, and every frame row of the
+// picture stands as in every language.
+bool KeyRowsShown(PtySession& session, const std::array<std::u32string, 3>& rows);
+
+}  // namespace tapir::e2e
