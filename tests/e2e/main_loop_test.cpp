@@ -275,5 +275,27 @@ TEST_F(MainLoopTest, SmallTerminalShowsAMessageUntilItIsResized) {
   ASSERT_TRUE(TypeLine(*s, line, 1, 1));
 }
 
+TEST_F(MainLoopTest, AResizeRepaintsEveryCellOfTheScreen) {
+  auto s = StartTrainer(dir_);
+  const std::string line = WaitForLine(*s);
+  ASSERT_FALSE(line.empty());
+  ASSERT_TRUE(TypeLine(*s, line, 1, 10));
+  const std::vector<Cell> before = s->Snapshot();
+  const std::size_t sent_before = s->Transcript().size();
+  // A larger terminal keeps its contents, but the program clears it and must draw it all again.
+  s->Resize(90, 30);
+  ASSERT_TRUE(s->WaitFor("the whole screen drawn again after a clear", [&] {
+    if (s->Transcript().find("\x1b[2J", sent_before) == std::string::npos) return false;
+    for (int row = 1; row <= 25; ++row) {
+      for (int column = 1; column <= 80; ++column) {
+        if (!(s->At(column, row) == before[static_cast<std::size_t>((row - 1) * 80 + column - 1)]))
+          return false;
+      }
+    }
+    return true;
+  }));
+  ASSERT_TRUE(TypeLine(*s, line, 11, 12));
+}
+
 }  // namespace
 }  // namespace tapir::e2e

@@ -161,21 +161,23 @@ void NcursesTerminal::Present() {
     DrawTooSmall();
     return;
   }
-  for (int row = 1; row <= VideoMemory::kRows; ++row) {
-    for (int column = 1; column <= VideoMemory::kColumns; ++column) {
-      const CellStyle style = palette_.Style(video_.Attr(column, row));
-      attr_t attrs = A_NORMAL;
-      if (style.bold) attrs |= A_BOLD;
-      if (style.blink) attrs |= A_BLINK;
-      if (style.reverse) attrs |= A_REVERSE;
-      const wchar_t glyph[2] = {static_cast<wchar_t>(page_.ToUnicode(video_.Char(column, row))),
-                                L'\0'};
-      cchar_t cell;
-      setcchar(&cell, glyph, attrs, style.pair, nullptr);
-      // At the bottom-right corner of an 80x25 terminal this reports the cursor cannot advance;
-      // the cell is written all the same.
-      mvadd_wch(row - 1, column - 1, &cell);
-    }
+  // Only the cells that changed since the last frame go to curses, which then sends the
+  // terminal only what differs from what it shows.
+  for (const int cell : frame_.Changes(video_)) {
+    const int row = cell / VideoMemory::kColumns + 1;
+    const int column = cell % VideoMemory::kColumns + 1;
+    const CellStyle style = palette_.Style(video_.Attr(column, row));
+    attr_t attrs = A_NORMAL;
+    if (style.bold) attrs |= A_BOLD;
+    if (style.blink) attrs |= A_BLINK;
+    if (style.reverse) attrs |= A_REVERSE;
+    const wchar_t glyph[2] = {static_cast<wchar_t>(page_.ToUnicode(video_.Char(column, row))),
+                              L'\0'};
+    cchar_t wide_cell;
+    setcchar(&wide_cell, glyph, attrs, style.pair, nullptr);
+    // At the bottom-right corner of an 80x25 terminal this reports the cursor cannot advance;
+    // the cell is written all the same.
+    mvadd_wch(row - 1, column - 1, &wide_cell);
   }
   curs_set(console_.CursorVisible() ? 1 : 0);
   move(console_.ScreenRow() - 1, console_.ScreenColumn() - 1);
@@ -187,6 +189,7 @@ void NcursesTerminal::DrawTooSmall() {
       "Tapir needs a terminal of at least " + std::to_string(VideoMemory::kColumns) + " x " +
       std::to_string(VideoMemory::kRows) + "; this one is " + std::to_string(COLS) + " x " +
       std::to_string(LINES) + ". Please enlarge it.";
+  frame_.Invalidate();  // the screen's cells are drawn over
   erase();
   attrset(A_NORMAL);
   int row = 0;
@@ -201,6 +204,7 @@ void NcursesTerminal::DrawTooSmall() {
 void NcursesTerminal::OnResize() {
   too_small_ = LINES < VideoMemory::kRows || COLS < VideoMemory::kColumns;
   clear();  // the terminal's contents are unknown now: repaint everything
+  frame_.Invalidate();
   Present();
 }
 

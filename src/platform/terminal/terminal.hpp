@@ -7,6 +7,7 @@
 #include "platform/code_page.hpp"
 #include "platform/console.hpp"
 #include "platform/ports.hpp"
+#include "platform/terminal/frame_diff.hpp"
 #include "platform/terminal/key_decoder.hpp"
 #include "platform/terminal/palette.hpp"
 #include "platform/video_memory.hpp"
@@ -31,7 +32,8 @@ class NcursesTerminal : public Display, public Keyboard {
   NcursesTerminal(const NcursesTerminal&) = delete;
   NcursesTerminal& operator=(const NcursesTerminal&) = delete;
 
-  // Draws every cell and the console cursor, shown or hidden.
+  // Draws the cells changed since the last call (every cell after a resize) and the console
+  // cursor, shown or hidden.
   void Present() override;
   // The next byte of the DOS key stream. Waits without waking up until a key or a signal comes;
   // redraws after a resize; keys typed while the terminal is too small are dropped. Throws
@@ -57,6 +59,7 @@ class NcursesTerminal : public Display, public Keyboard {
   std::unique_ptr<SignalPipe> signals_;
   ::screen* screen_ = nullptr;
   Palette palette_ = Palette::For(0, 0);
+  FrameDiff frame_;  // what curses was last given
   bool too_small_ = false;
   bool hung_up_ = false;
   std::optional<std::uint8_t> queued_;  // the scan code of an extended key
