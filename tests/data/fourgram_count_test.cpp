@@ -1,16 +1,15 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "data/shipped_data.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tapir::data_testing {
 namespace {
@@ -36,26 +35,16 @@ std::vector<std::int32_t> TableOf(std::string_view stream) {
 
 class FourGramCountTool : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "fourgram-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    Write("abc.alp", kAlphabetFile);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void SetUp() override { Write("abc.alp", kAlphabetFile); }
 
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-  void Write(const std::string& name, std::string_view bytes) const {
-    std::ofstream out(Path(name), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
+  std::string Path(const std::string& name) const { return dir_ / name; }
+  void Write(const std::string& name, std::string_view bytes) const { dir_.Write(name, bytes); }
 
   // Runs the tool in the temporary directory with the given arguments (and input redirection);
   // returns its exit status and keeps what it wrote to standard error.
   int Run(const std::string& args) {
-    const std::string command = "cd '" + dir_.string() + "' && '" TAPIR_FOURGRAM_COUNT "' " + args +
-                                " > stdout.txt 2> stderr.txt";
+    const std::string command = "cd '" + dir_.path().string() + "' && '" TAPIR_FOURGRAM_COUNT "' " +
+                                args + " > stdout.txt 2> stderr.txt";
     const int status = std::system(command.c_str());
     stderr_ = ReadBytes(Path("stderr.txt"));
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -67,7 +56,7 @@ class FourGramCountTool : public ::testing::Test {
     return DecodeCounts(bytes);
   }
 
-  std::filesystem::path dir_;
+  support::TempDir dir_;
   std::string stderr_;
 };
 

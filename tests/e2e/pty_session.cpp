@@ -15,6 +15,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "support/screen_text.hpp"
+
 namespace tapir::e2e {
 namespace {
 
@@ -23,25 +25,7 @@ using Clock = std::chrono::steady_clock;
 // Output that pauses this long is taken as a finished frame.
 constexpr std::chrono::milliseconds kQuietPeriod{30};
 
-std::string Utf8(char32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (c >> 18));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
-}
+using support::Utf8;
 
 std::string_view EnvName(std::string_view entry) { return entry.substr(0, entry.find('=')); }
 

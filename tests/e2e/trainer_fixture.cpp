@@ -1,53 +1,13 @@
 #include "e2e/trainer_fixture.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cctype>
-#include <fstream>
 #include <sstream>
 
+#include "support/screen_picture.hpp"
+
 namespace tapir::e2e {
-
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tapir-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-void TempDir::Write(std::string_view name, std::string_view contents) const {
-  std::ofstream out(path_ / name, std::ios::binary);
-  out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-}
-
-std::string CrLf(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const auto& line : lines) s += line + "\r\n";
-  return s;
-}
-
-std::string AlphabetFile(std::string_view letters) {
-  std::vector<std::string> lines = {"Test letters", std::to_string(letters.size())};
-  for (char c : letters) {
-    lines.push_back({static_cast<char>(std::toupper(static_cast<unsigned char>(c))), c});
-  }
-  return CrLf(lines);
-}
-
-std::string FourGramFile(int letter_count) {
-  const int n = letter_count + 1;
-  std::string table;
-  for (int r = 0; r < n * n * n * n; ++r) {
-    const int count = r % n == 0 ? 0 : 1;  // position 0 is the space
-    for (int byte = 0; byte < 4; ++byte) table += static_cast<char>((count >> (8 * byte)) & 0xFF);
-  }
-  return table;
-}
 
 void WriteLanguage(const TempDir& dir, std::string_view letters, std::string_view language) {
   const std::string base(language);
@@ -112,6 +72,13 @@ char WrongKey(std::string_view letters, int which) {
 
 Cell CellOf(char32_t ch, int attribute) {
   return Cell{ch, attribute & 0x0F, (attribute >> 4) & 0x07, (attribute & 0x80) != 0};
+}
+
+std::string Picture(const PtySession& s) {
+  return support::Picture([&s](int column, int row) {
+    const Cell cell = s.At(column, row);
+    return support::PictureCell{cell.ch, cell.fg | cell.bg << 4 | (cell.blink ? 0x80 : 0)};
+  });
 }
 
 void ExpectColors(const PtySession& s, int row, int first, int last, int fg, int bg) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "e2e/pty_session.hpp"
+#include "support/language_files.hpp"
+#include "support/temp_dir.hpp"
 
 // What the end-to-end tests share: a fresh directory with a small language in it, the trainer
 // started there, and the practice line read back from the screen.
@@ -16,29 +18,10 @@ inline constexpr int kLineLength = 80;
 inline constexpr std::string_view kTitle =
     "Tapir v2.91 - symbiosis of keyboard trainer and higher mathematics..";
 
-// A fresh temporary directory, removed with everything in it at the end.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  void Write(std::string_view name, std::string_view contents) const;
-
- private:
-  std::filesystem::path path_;
-};
-
-// Text file lines joined with CR LF, each line ended.
-std::string CrLf(const std::vector<std::string>& lines);
-
-// An alphabet file of the given letters, each on its own line after its upper-case form.
-std::string AlphabetFile(std::string_view letters);
-
-// A four-gram table for `letter_count` letters in which every context continues with each letter
-// once and never with a space, so lines hold letters only and never stall.
-std::string FourGramFile(int letter_count);
+using support::AlphabetFile;
+using support::CrLf;
+using support::FourGramFile;
+using support::TempDir;
 
 // Writes <language>.alp and <language>.gl4 for the letters.
 void WriteLanguage(const TempDir& dir, std::string_view letters = "asd",
@@ -69,6 +52,9 @@ char WrongKey(std::string_view letters, int which = 0);
 
 // The cell a character in a PC text attribute should appear as.
 Cell CellOf(char32_t ch, int attribute);
+
+// The whole screen as a picture (support/screen_picture.hpp), colours read back as PC attributes.
+std::string Picture(const PtySession& s);
 
 // Checks the colours of the cells from column `first` to `last` of the row; reports the first
 // few cells that differ.

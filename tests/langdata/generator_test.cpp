@@ -7,40 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "fakes/fakes.hpp"
 #include "files_test.hpp"
 #include "platform/std_random.hpp"
+#include "support/fakes.hpp"
+#include "support/language_files.hpp"
+#include "support/screen_text.hpp"
 
 namespace tapir::langdata {
 namespace {
 
+using support::Everywhere;
+using support::FourGramTable;
 using testing::ExitStatusOf;
-
-// Count of position x after the context (a, b, c).
-using CountFunction = std::function<std::int32_t(unsigned a, unsigned b, unsigned c, unsigned x)>;
-
-// A four-gram table of n^4 little-endian records, cut to `records` records when given.
-std::string Table(unsigned n, const CountFunction& count, std::size_t records = SIZE_MAX) {
-  std::string bytes;
-  for (unsigned a = 0; a < n; ++a) {
-    for (unsigned b = 0; b < n; ++b) {
-      for (unsigned c = 0; c < n; ++c) {
-        for (unsigned x = 0; x < n; ++x) {
-          const auto value = static_cast<std::uint32_t>(count(a, b, c, x));
-          for (int shift = 0; shift < 32; shift += 8)
-            bytes.push_back(static_cast<char>(value >> shift));
-        }
-      }
-    }
-  }
-  if (records != SIZE_MAX) bytes.resize(records * 4);
-  return bytes;
-}
-
-// Every context continues with the same counts.
-CountFunction Everywhere(std::vector<std::int32_t> counts) {
-  return [counts](unsigned, unsigned, unsigned, unsigned x) { return counts[x]; };
-}
 
 // Position p holds the letter 'a' + p - 1; position 0 the space.
 Alphabet Letters(int count) {
@@ -71,11 +49,9 @@ class LoggingRandom : public fakes::ScriptedRandom {
   std::string log;
 };
 
+// The first `length` characters of a row.
 std::string Row(const platform::VideoMemory& video, int row, int length) {
-  std::string text;
-  for (int column = 1; column <= length; ++column)
-    text += static_cast<char>(video.Char(column, row));
-  return text;
+  return support::RowText(video, row, 1, length);
 }
 
 class GeneratorTest : public testing::FilesTest {
@@ -93,7 +69,8 @@ class GeneratorTest : public testing::FilesTest {
 
 TEST_F(GeneratorTest, FirstCallReseedsDrawsTheContextThenUAndFallbackPerLetter) {
   // The only continuation of (a, b, c) is a, so the letters replay the context oldest first.
-  WriteFile("t.gl4", Table(4, [](unsigned a, unsigned, unsigned, unsigned x) { return x == a; }));
+  WriteFile("t.gl4",
+            FourGramTable(4, [](unsigned a, unsigned, unsigned, unsigned x) { return x == a; }));
   LoggingRandom random;
   random.below = {1, 2, 3, 0, 0, 0, 0};
   random.uniform = {0.5, 0.5, 0.5, 0.5};
@@ -111,7 +88,7 @@ TEST_F(GeneratorTest, FirstCallReseedsDrawsTheContextThenUAndFallbackPerLetter) 
 
 TEST_F(GeneratorTest, OnlyTheStrictComparisonDecides) {
   // Weighted counts (0, 5, 0, 5): sums (0, 5, 5, 10).
-  WriteFile("t.gl4", Table(4, Everywhere({0, 5, 0, 5})));
+  WriteFile("t.gl4", FourGramTable(4, Everywhere({0, 5, 0, 5})));
   struct Case {
     double u;
     char letter;
@@ -148,7 +125,7 @@ TEST_F(GeneratorTest, WeightsWrapAsSixteenAndThirtyTwoBitValues) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    WriteFile("t.gl4", Table(3, Everywhere(c.counts)));
+    WriteFile("t.gl4", FourGramTable(3, Everywhere(c.counts)));
     tally = {};
     tally[0] = c.tally0;
     tally[1] = c.tally1;
@@ -162,7 +139,8 @@ TEST_F(GeneratorTest, WeightsWrapAsSixteenAndThirtyTwoBitValues) {
 TEST_F(GeneratorTest, ContextWithoutPositiveTotalMovesByTheFallback) {
   alphabet = Letters(2);
   // (0,0,0) has no continuation; (0,0,1) a sum that wraps negative; the rest continue with b.
-  WriteFile("t.gl4", Table(3, [](unsigned a, unsigned b, unsigned c, unsigned x) -> std::int32_t {
+  WriteFile("t.gl4",
+            FourGramTable(3, [](unsigned a, unsigned b, unsigned c, unsigned x) -> std::int32_t {
               if (a == 0 && b == 0 && c == 0) return 0;
               if (a == 0 && b == 0 && c == 1) return x == 0 ? 0x7FFFFFFF : 1;
               return x == 2;
@@ -180,14 +158,14 @@ TEST_F(GeneratorTest, ContextWithoutPositiveTotalMovesByTheFallback) {
 
 TEST_F(GeneratorTest, EmptyAlphabetGivesSpacesFromTheOneRecord) {
   alphabet = Letters(0);
-  WriteFile("t.gl4", Table(1, Everywhere({3})));
+  WriteFile("t.gl4", FourGramTable(1, Everywhere({3})));
   fakes::ScriptedRandom random;
   EXPECT_EQ(Generate(80, random).str(), std::string(80, ' '));
 }
 
 TEST_F(GeneratorTest, LineKeepsAt255LettersButDrawsThemAll) {
   alphabet = Letters(1);
-  WriteFile("t.gl4", Table(2, Everywhere({0, 1})));
+  WriteFile("t.gl4", FourGramTable(2, Everywhere({0, 1})));
   fakes::ScriptedRandom random;
   random.uniform.assign(301, 0.5);
   EXPECT_EQ(Generate(300, random).str(), std::string(255, 'a'));
@@ -234,7 +212,7 @@ TEST_F(GeneratorTest, FailuresOfTheTableFileEndTheProgram) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     files.Remove("t.gl4");
-    if (c.records > 0) WriteFile("t.gl4", Table(2, Everywhere({0, 1}), c.records));
+    if (c.records > 0) WriteFile("t.gl4", FourGramTable(2, Everywhere({0, 1}), c.records));
     if (c.error != 0) files.FailOn("t.gl4", c.operation, c.error, c.skip);
     video = {};
     console.SetAttribute(0x1F);
@@ -276,7 +254,7 @@ TEST_F(GeneratorTest, ShortTableWorksUntilAContextBeyondItsEnd) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    WriteFile("t.gl4", Table(2, Everywhere({0, 1}), c.records));
+    WriteFile("t.gl4", FourGramTable(2, Everywhere({0, 1}), c.records));
     fakes::ScriptedRandom random;
     state = {};
     console.GotoXY(1, 3);
@@ -296,7 +274,7 @@ TEST_F(GeneratorTest, ShortTableWorksUntilAContextBeyondItsEnd) {
 
 TEST_F(GeneratorTest, TableWithoutAnyTextEndsInsteadOfLooping) {
   alphabet = Letters(0);
-  WriteFile("t.gl4", Table(1, Everywhere({0})));
+  WriteFile("t.gl4", FourGramTable(1, Everywhere({0})));
   fakes::ScriptedRandom random;
   std::string message;
   EXPECT_EQ(ExitStatusOf([&] { Generate(80, random); }, &message), 1);
@@ -308,7 +286,7 @@ TEST_F(GeneratorTest, TableWithoutAnyTextEndsInsteadOfLooping) {
 TEST_F(GeneratorTest, LetterMissedOnceIsDrawnAboutEightTimesAsOften) {
   alphabet = Letters(2);
   // Space never follows; a and b are equally likely in every context.
-  WriteFile("t.gl4", Table(3, Everywhere({0, 1000, 1000})));
+  WriteFile("t.gl4", FourGramTable(3, Everywhere({0, 1000, 1000})));
   struct Case {
     std::uint16_t errors_on_a;
     double low, high;

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "fakes/fakes.hpp"
+#include "support/fakes.hpp"
 
 namespace tapir::metronome {
 namespace {

@@ -5,16 +5,12 @@
 #include <string>
 
 #include "platform/video_memory.hpp"
+#include "support/screen_text.hpp"
 
 namespace tapir::platform {
 namespace {
 
-// Characters of one screen row from column `from` to column `to`, inclusive.
-std::string RowText(const VideoMemory& video, int row, int from = 1, int to = 80) {
-  std::string text;
-  for (int column = from; column <= to; ++column) text.push_back(video.Char(column, row));
-  return text;
-}
+using support::RowText;
 
 struct Fixture : ::testing::Test {
   VideoMemory video;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "fakes/fakes.hpp"
 #include "platform/program_exit.hpp"
 #include "screen/screen_test_util.hpp"
+#include "support/fakes.hpp"
 
 namespace {
 // While set, the nothrow array new (the form the rectangle snapshot uses) reports exhaustion.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "screen/screen_test_util.hpp"
+#include "support/screen_text.hpp"
 
 namespace tapir::screen {
 namespace {
@@ -12,9 +13,9 @@ namespace {
 using platform::Console;
 using platform::Corner;
 using platform::VideoMemory;
-using screen_test::Cp437;
 using screen_test::FillPattern;
-using screen_test::RowText;
+using support::Cp437FromUtf8;
+using support::RowText;
 
 constexpr TextAttribute kFrame = 0x1F;
 constexpr TextAttribute kTitle = 0x2E;
@@ -107,7 +108,7 @@ TEST(FramedWindowTest, TitleIsFittedAndCentredOnTheTopEdge) {
     Console console(video);
     DrawBox(console, 5, 3, static_cast<std::uint8_t>(c.w), 2, kFrame, kTitle, kFrame, 1, c.title);
     const int right = 5 + c.w + 1;
-    EXPECT_EQ(RowText(video, 3, 5, right), Cp437(c.top));
+    EXPECT_EQ(RowText(video, 3, 5, right), Cp437FromUtf8(c.top));
     std::string mask;
     for (int column = 5; column <= right; ++column) {
       const TextAttribute a = video.Attr(column, 3);
@@ -136,7 +137,7 @@ TEST(FramedWindowTest, StylesGiveTheirFrameCharacters) {
     Console console(video);
     DrawBox(console, 40, 10, 1, 1, kFrame, kTitle, kFrame, static_cast<std::uint8_t>(c.style), "");
     for (int i = 0; i < 3; ++i) {
-      EXPECT_EQ(RowText(video, 10 + i, 40, 42), Cp437(c.rows[i]));
+      EXPECT_EQ(RowText(video, 10 + i, 40, 42), Cp437FromUtf8(c.rows[i]));
       for (int column = 40; column <= 42; ++column) EXPECT_EQ(video.Attr(column, 10 + i), kFrame);
     }
   }
@@ -213,7 +214,8 @@ TEST(FramedWindowTest, EmptyInteriorDrawsTheFrameButKeepsTheConsoleWindow) {
     OpenWindow(console, 12, 4, static_cast<std::uint8_t>(c.w), static_cast<std::uint8_t>(c.h),
                kFrame, kTitle, kFrame, 1, "Help", window);
     for (std::size_t i = 0; i < c.rows.size(); ++i) {
-      EXPECT_EQ(RowText(video, 4 + static_cast<int>(i), 12, 12 + c.w + 1), Cp437(c.rows[i]));
+      EXPECT_EQ(RowText(video, 4 + static_cast<int>(i), 12, 12 + c.w + 1),
+                Cp437FromUtf8(c.rows[i]));
     }
     EXPECT_EQ(console.UpperLeft(), (Corner{0, 0}));
     EXPECT_EQ(console.LowerRight(), (Corner{79, 24}));

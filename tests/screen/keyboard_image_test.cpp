@@ -6,15 +6,16 @@
 #include <string>
 
 #include "screen/screen_test_util.hpp"
+#include "support/screen_text.hpp"
 
 namespace tapir::screen {
 namespace {
 
 using platform::Console;
 using platform::VideoMemory;
-using screen_test::Cp437;
 using screen_test::FillPattern;
-using screen_test::RowText;
+using support::Cp437FromUtf8;
+using support::RowText;
 
 bool InPicture(int column, int row) {
   return column >= 10 && column <= 70 && row >= 8 && row <= 18;
@@ -47,7 +48,7 @@ TEST(KeyboardImageTest, DrawsThePictureAtColumn10Row8AndPutsTheCursorBack) {
 
   for (int i = 0; i < 11; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(RowText(video, 8 + i, 10, 70), Cp437(kPicture[i]));
+    EXPECT_EQ(RowText(video, 8 + i, 10, 70), Cp437FromUtf8(kPicture[i]));
   }
   EXPECT_EQ(video.Char(18, 11), 'q');
   EXPECT_EQ(video.Char(19, 13), 'a');

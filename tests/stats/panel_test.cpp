@@ -8,6 +8,7 @@
 
 #include "platform/console.hpp"
 #include "platform/video_memory.hpp"
+#include "support/screen_text.hpp"
 
 namespace tapir::stats {
 namespace {
@@ -33,13 +34,7 @@ class PanelTest : public ::testing::Test {
     ShowPanel(kColumn, kRow, stats, errors, texts_, colors_, console_);
   }
 
-  std::string RowText(int row) const {
-    std::string text;
-    for (int col = 1; col <= platform::VideoMemory::kColumns; ++col) {
-      text.push_back(static_cast<char>(video_.Char(col, row)));
-    }
-    return text;
-  }
+  std::string RowText(int row) const { return support::RowText(video_, row); }
 
   // Row `row` must read `text` from the panel's column on, in PanelColor, blank elsewhere; on a
   // screen drawn before, blanks keep the attribute they were written in.

@@ -6,33 +6,28 @@
 #include <string>
 #include <vector>
 
-#include "fakes/fakes.hpp"
 #include "platform/program_exit.hpp"
 #include "platform/time_of_day.hpp"
+#include "support/fakes.hpp"
+#include "support/language_files.hpp"
 #include "support/memory_files.hpp"
+#include "support/screen_picture.hpp"
+#include "support/screen_text.hpp"
 
 namespace tapir::trainer {
 namespace {
 
 constexpr std::uint8_t kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kPgUp = 73, kPgDn = 81, kUp = 72;
 
-std::string RowText(const platform::VideoMemory& video, int row, int from = 1, int to = 80) {
-  std::string text;
-  for (int c = from; c <= to; ++c) text += static_cast<char>(video.Char(c, row));
-  return text;
-}
+using support::RowText;
 
 // A language "t" of two letters whose every context continues with 'a' only, so each line is
 // 80 times 'a'; its files are held by the in-memory file service.
 class TrainerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    files.Write("t.alp", "test\r\n2\r\naa\r\nbb\r\n");
-    // Every context continues with the counts 0, 1, 0: 32-bit little-endian records.
-    const std::string counts("\0\0\0\0\1\0\0\0\0\0\0\0", 12);
-    std::string table;
-    for (int context = 0; context < 27; ++context) table += counts;
-    files.Write("t.gl4", table);
+    files.Write("t.alp", support::AlphabetFile("ab"));
+    files.Write("t.gl4", support::FourGramTable(3, support::Everywhere({0, 1, 0})));
   }
 
   void Start() {
@@ -299,6 +294,26 @@ TEST_F(TrainerTest, EscLeadsToTheFarewellScreen) {
   EXPECT_EQ(RowText(video, 3), std::string(80, ' '));
   EXPECT_EQ(RowText(video, 4, 1, 29), kFarewellAuthor);
   EXPECT_EQ(video.Attr(1, 4), 7);
+}
+
+TEST_F(TrainerTest, StartHelpAndFarewellScreensMatchTheirGoldenPictures) {
+  Start();
+  support::ExpectGoldenPicture(support::Picture(video), "start_screen");
+
+  // The pictures are taken at the key waits: in the help window, then on the farewell screen.
+  std::vector<std::string> pictures;
+  keyboard.before_read = [&](int reads) {
+    if (reads == 2 || reads == 4) pictures.push_back(support::Picture(video));
+  };
+  keyboard.PushExtended(kF1);
+  keyboard.Push("x");  // closes the window
+  ReadCommandKey();
+  keyboard.Push("\x1b");
+  keyboard.Push("z");
+  EXPECT_THROW(trainer.KeystrokeLoop(), ProgramExit);
+  ASSERT_EQ(pictures.size(), 2u);
+  support::ExpectGoldenPicture(pictures[0], "help_window");
+  support::ExpectGoldenPicture(pictures[1], "farewell_screen");
 }
 
 }  // namespace
