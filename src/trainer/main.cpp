@@ -4,6 +4,7 @@
 // stays readable on the normal screen.
 
 #include <cstdio>
+#include <exception>
 #include <new>
 #include <string>
 #include <vector>
@@ -64,6 +65,13 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     status = tapir::kOutOfMemoryStatus;
     message = tapir::kOutOfMemoryMessage;
+  } catch (const std::exception& error) {
+    // Anything else (a thread that cannot be started, for one) still ends through the restore.
+    status = 1;
+    message = std::string("Tapir: ") + error.what();
+  } catch (...) {
+    status = 1;
+    message = "Tapir: unexpected error";
   }
   if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
   return status;
