@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 mode=${1:-run}
-packages=(build-essential cmake pkg-config libncurses-dev libsdl2-dev)
+packages=(build-essential cmake pkg-config libncurses-dev libsdl2-dev libmpfr-dev)
 if [ "$mode" = test ]; then
   packages+=(libgtest-dev libgmock-dev libvterm-dev wamerican)
 fi

@@ -1,20 +1,25 @@
 #include "stats/interval_stats.hpp"
 
-#include <cmath>
 #include <limits>
 
 #include "platform/program_exit.hpp"
-#include "platform/time_of_day.hpp"
 
-// Every product, quotient and square root below is stored in a named long double before it takes
-// part in the next step, so each is rounded to the 64-bit extended significand on its own.
+// Every operation on Extended rounds its result to the 64-bit extended significand on its own,
+// before it takes part in the next step.
 
 namespace tapir::stats {
 
+namespace {
+
+// The extended value nearest to 18.2 ticks a second: 91/5, rounded once.
+Extended TicksPerSecond() { return Extended(91) / Extended(5); }
+
+}  // namespace
+
 void StatsReset(IntervalStats& stats) {
   stats.SampleCount = 0;
-  stats.Sum = 0.0L;
-  stats.SumOfSquares = 0.0L;
+  stats.Sum = Extended();
+  stats.SumOfSquares = Extended();
 }
 
 void StatsAdd(Real6 sample, IntervalStats& stats) {
@@ -22,34 +27,27 @@ void StatsAdd(Real6 sample, IntervalStats& stats) {
     throw ProgramExit(kArithmeticOverflowStatus, "Tapir: arithmetic overflow (error 215)");
   }
   ++stats.SampleCount;
-  const long double x = sample.ToExtended();
+  const Extended x = sample.ToExtended();
   stats.Sum = stats.Sum + x;
-  const long double square = x * x;
-  stats.SumOfSquares = stats.SumOfSquares + square;
+  stats.SumOfSquares = stats.SumOfSquares + x * x;
 }
 
 Real6 StatsMean(const IntervalStats& stats) {
-  const long double mean = stats.Sum / static_cast<long double>(stats.SampleCount);
-  return Real6::FromExtended(mean);
+  return Real6::FromExtended(stats.Sum / Extended(stats.SampleCount));
 }
 
 Real6 StatsDeviation(const IntervalStats& stats) {
-  const long double mean_of_squares =
-      stats.SumOfSquares / static_cast<long double>(stats.SampleCount);
-  const long double mean = StatsMean(stats).ToExtended();
-  const long double square_of_mean = mean * mean;
-  const long double difference = mean_of_squares - square_of_mean;
+  const Extended mean_of_squares = stats.SumOfSquares / Extended(stats.SampleCount);
+  const Extended mean = StatsMean(stats).ToExtended();
+  const Extended difference = mean_of_squares - mean * mean;
   // Equal samples can leave the difference one unit below zero, a rounding artefact of a
   // variance that is exactly 0: that deviation is 0, never the root of a negative number.
-  if (difference < 0.0L) return Real6();
-  const long double deviation = std::sqrt(difference);
-  return Real6::FromExtended(deviation);
+  if (difference < Extended()) return Real6();
+  return Real6::FromExtended(Sqrt(difference));
 }
 
 Real6 KeyInterval(std::int32_t tick_difference) {
-  const long double ticks = tick_difference;
-  const long double seconds = ticks / platform::kTicksPerSecond;
-  return Real6::FromExtended(seconds);
+  return Real6::FromExtended(Extended(tick_difference) / TicksPerSecond());
 }
 
 }  // namespace tapir::stats

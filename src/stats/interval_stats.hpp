@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "stats/extended.hpp"
 #include "stats/real6.hpp"
 
 namespace tapir::stats {
@@ -9,8 +10,8 @@ namespace tapir::stats {
 // The keystroke intervals of the current line, in seconds.
 struct IntervalStats {
   std::int32_t SampleCount = 0;
-  long double Sum = 0.0L;
-  long double SumOfSquares = 0.0L;
+  Extended Sum;
+  Extended SumOfSquares;
 };
 
 void StatsReset(IntervalStats& stats);

@@ -1,7 +1,7 @@
 #include "stats/panel.hpp"
 
-#include <cmath>
-#include <limits>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,13 +17,9 @@ constexpr std::string_view kRhythmTrailer = "%      ";
 constexpr std::string_view kErrorsTrailer = "     ";
 
 // Rounds to the nearest integer, an exact half to the even one, and writes it in decimal.
-std::string RoundedText(long double value) {
-  const long double rounded = std::nearbyint(value);
-  if (!(rounded >= std::numeric_limits<std::int32_t>::min() &&
-        rounded <= std::numeric_limits<std::int32_t>::max())) {
-    return std::string(kNoValue);
-  }
-  return std::to_string(static_cast<std::int32_t>(rounded));
+std::string RoundedText(const Extended& value) {
+  const std::optional<std::int32_t> rounded = value.RoundToInt32();
+  return rounded ? std::to_string(*rounded) : std::string(kNoValue);
 }
 
 }  // namespace
@@ -36,17 +32,14 @@ void ShowPanel(std::uint8_t column, std::uint8_t row, const IntervalStats& stats
   console.SetAttribute(colors.PanelColor);
   console.GotoXY(column, row);
 
-  const long double mean = StatsMean(stats).ToExtended();
-  const long double deviation = StatsDeviation(stats).ToExtended();
+  const Extended mean = StatsMean(stats).ToExtended();
+  const Extended deviation = StatsDeviation(stats).ToExtended();
 
   std::string speed(kNoValue);
   std::string rhythm(kNoValue);
-  if (mean != 0.0L) {
-    const long double per_minute = 60.0L / mean;
-    speed = RoundedText(per_minute);
-    const long double scaled = deviation * 100.0L;
-    const long double percent = scaled / mean;
-    rhythm = RoundedText(percent);
+  if (!mean.IsZero()) {
+    speed = RoundedText(Extended(60) / mean);
+    rhythm = RoundedText(deviation * Extended(100) / mean);
   }
 
   console.Write(texts.SpeedLabel);

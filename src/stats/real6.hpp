@@ -1,20 +1,22 @@
 #pragma once
 
-#include <cfloat>
 #include <cstdint>
 
-static_assert(LDBL_MANT_DIG == 64, "long double must be the x87 80-bit extended format");
+#include "stats/extended.hpp"
 
 namespace tapir::stats {
 
 // A 6-byte real: sign, power-of-two exponent and a 40-bit significand with its leading bit 1;
-// magnitudes from 2^-128 up to 2^127, and zero. Widening to long double is exact; narrowing
-// keeps the 40 leading bits and adds one unit when the next bit is 1 (halves away from zero).
+// magnitudes from 2^-128 up to 2^127, and zero. Widening to extended is exact; narrowing keeps
+// the 40 leading bits and adds one unit when the next bit is 1 (halves away from zero).
 class Real6 {
  public:
   constexpr Real6() = default;
-  static Real6 FromExtended(long double value);
-  long double ToExtended() const;
+  static Real6 FromExtended(const Extended& value);
+  // Narrows the finite value (-1)^negative x significand x 2^(exponent - 63) whose 64-bit
+  // significand has its leading bit set, or is 0 for zero.
+  static Real6 Narrow(bool negative, int exponent, std::uint64_t significand);
+  Extended ToExtended() const;
 
   bool IsZero() const { return significand_ == 0; }
   bool Negative() const { return negative_; }

@@ -12,6 +12,12 @@
 namespace tapir::stats {
 namespace {
 
+// The exact value of a Real6 (40 bits fit in a double).
+double Seconds(Real6 r) {
+  const double magnitude = std::ldexp(static_cast<double>(r.Significand()), r.Exponent() - 39);
+  return r.Negative() ? -magnitude : magnitude;
+}
+
 IntervalStats FromTicks(const std::vector<std::int32_t>& ticks) {
   IntervalStats stats;
   StatsReset(stats);
@@ -22,23 +28,21 @@ IntervalStats FromTicks(const std::vector<std::int32_t>& ticks) {
 TEST(IntervalStatsTest, MeanAndDeviationOfTickIntervals) {
   struct Case {
     std::vector<std::int32_t> ticks;
-    long double mean;       // seconds, to the digits given
-    long double deviation;  // seconds, to the digits given
+    double mean;       // seconds, to the digits given
+    double deviation;  // seconds, to the digits given
   };
   const Case kCases[] = {
-      {{1, 3}, 0.10989011L, 0.05494505L},
-      {{4, 5, 6}, 0.27472527L, 0.04486245L},
-      {{0, 2}, 0.05494505L, 0.05494505L},
-      {{91, -91}, 0.0L, 5.0L},
+      {{1, 3}, 0.10989011, 0.05494505},
+      {{4, 5, 6}, 0.27472527, 0.04486245},
+      {{0, 2}, 0.05494505, 0.05494505},
+      {{91, -91}, 0.0, 5.0},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(::testing::PrintToString(c.ticks));
     const IntervalStats stats = FromTicks(c.ticks);
     EXPECT_EQ(stats.SampleCount, static_cast<std::int32_t>(c.ticks.size()));
-    EXPECT_NEAR(static_cast<double>(StatsMean(stats).ToExtended()), static_cast<double>(c.mean),
-                0.5e-8);
-    EXPECT_NEAR(static_cast<double>(StatsDeviation(stats).ToExtended()),
-                static_cast<double>(c.deviation), 0.5e-8);
+    EXPECT_NEAR(Seconds(StatsMean(stats)), c.mean, 0.5e-8);
+    EXPECT_NEAR(Seconds(StatsDeviation(stats)), c.deviation, 0.5e-8);
   }
 }
 
@@ -55,8 +59,8 @@ TEST(IntervalStatsTest, EqualSamplesHaveExactlyZeroDeviation) {
 
 TEST(IntervalStatsTest, ZeroSampleCountsButLeavesTheSums) {
   IntervalStats stats = FromTicks({2});
-  const long double sum = stats.Sum;
-  const long double squares = stats.SumOfSquares;
+  const Extended sum = stats.Sum;
+  const Extended squares = stats.SumOfSquares;
   StatsAdd(KeyInterval(0), stats);
   EXPECT_EQ(stats.SampleCount, 2);
   EXPECT_EQ(stats.Sum, sum);
@@ -90,26 +94,26 @@ TEST(IntervalStatsTest, SampleCountOverflowEndsTheProgram) {
 TEST(KeyIntervalTest, TicksBecomeSeconds) {
   struct Case {
     std::int32_t ticks;
-    long double seconds;
+    double seconds;
     double tolerance;  // 0: the quotient narrows to exactly this value
   };
   const Case kCases[] = {
-      {0, 0.0L, 0},
-      {91, 5.0L, 0},
-      {-91, -5.0L, 0},
-      {182, 10.0L, 0},
-      {1, 0.05494505L, 0.5e-8},
-      {3, 0.16483516L, 0.5e-8},
-      {-1, -0.05494505L, 0.5e-8},
-      {1573040, 86430.769230769L, 1e-7},  // a whole day of ticks
+      {0, 0.0, 0},
+      {91, 5.0, 0},
+      {-91, -5.0, 0},
+      {182, 10.0, 0},
+      {1, 0.05494505, 0.5e-8},
+      {3, 0.16483516, 0.5e-8},
+      {-1, -0.05494505, 0.5e-8},
+      {1573040, 86430.769230769, 1e-7},  // a whole day of ticks
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.ticks);
     const Real6 r = KeyInterval(c.ticks);
     if (c.tolerance == 0) {
-      EXPECT_EQ(r.ToExtended(), c.seconds);
+      EXPECT_EQ(Seconds(r), c.seconds);
     } else {
-      EXPECT_NEAR(static_cast<double>(r.ToExtended()), static_cast<double>(c.seconds), c.tolerance);
+      EXPECT_NEAR(Seconds(r), c.seconds, c.tolerance);
     }
   }
 }

@@ -90,27 +90,27 @@ TEST_F(PanelTest, SpeedAndRhythmFromTickIntervals) {
 
 TEST_F(PanelTest, ExactHalvesRoundToEven) {
   struct Case {
-    long double sum;
+    std::int32_t sum;
     std::int32_t count;
-    long double sum_of_squares;
+    std::int32_t sum_of_squares;
     std::string speed;
     std::string rhythm;
   };
   const Case kCases[] = {
-      {24.0L, 1, 576.0L, "2", "0"},     // 60/24 = 2.5
-      {40.0L, 1, 1600.0L, "2", "0"},    // 60/40 = 1.5
-      {120.0L, 1, 14400.0L, "0", "0"},  // 60/120 = 0.5
-      {-24.0L, 1, 576.0L, "-2", "0"},   // -2.5
-      {80.0L, 2, 3202.0L, "2", "2"},    // mean 40, deviation 1: rhythm 2.5
-      {48.0L, 2, 1170.0L, "2", "12"},   // mean 24, deviation 3: rhythm 12.5
+      {24, 1, 576, "2", "0"},     // 60/24 = 2.5
+      {40, 1, 1600, "2", "0"},    // 60/40 = 1.5
+      {120, 1, 14400, "0", "0"},  // 60/120 = 0.5
+      {-24, 1, 576, "-2", "0"},   // -2.5
+      {80, 2, 3202, "2", "2"},    // mean 40, deviation 1: rhythm 2.5
+      {48, 2, 1170, "2", "12"},   // mean 24, deviation 3: rhythm 12.5
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.speed + " " + c.rhythm);
     video_ = platform::VideoMemory();
     IntervalStats stats;
     stats.SampleCount = c.count;
-    stats.Sum = c.sum;
-    stats.SumOfSquares = c.sum_of_squares;
+    stats.Sum = Extended(c.sum);
+    stats.SumOfSquares = Extended(c.sum_of_squares);
     ShowStats(stats, 0);
     ExpectPanel(c.speed, c.rhythm, "0");
   }

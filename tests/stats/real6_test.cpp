@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 
 namespace tapir::stats {
@@ -10,9 +9,8 @@ namespace {
 
 // The extended value (-1)^negative x mantissa x 2^(exponent - 63): a 64-bit significand whose
 // leading bit stands for 2^exponent.
-long double Extended(std::uint64_t mantissa, int exponent, bool negative = false) {
-  const long double magnitude = std::ldexp(static_cast<long double>(mantissa), exponent - 63);
-  return negative ? -magnitude : magnitude;
+Extended Value(std::uint64_t mantissa, int exponent, bool negative = false) {
+  return Extended::FromParts(negative, mantissa, exponent);
 }
 
 TEST(Real6Test, NarrowingKeepsFortyBitsAndLooksAtTheNextOneOnly) {
@@ -44,37 +42,51 @@ TEST(Real6Test, NarrowingKeepsFortyBitsAndLooksAtTheNextOneOnly) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    const Real6 r = Real6::FromExtended(Extended(c.mantissa, c.exponent, c.negative));
+    const Real6 r = Real6::FromExtended(Value(c.mantissa, c.exponent, c.negative));
     EXPECT_EQ(r.IsZero(), c.zero);
     EXPECT_EQ(r.Significand(), c.significand);
     if (!c.zero) {
       EXPECT_EQ(r.Exponent(), c.result_exponent);
       EXPECT_EQ(r.Negative(), c.negative);
-      const long double back = Extended(c.significand << 24, c.result_exponent, c.negative);
+      const Extended back = Value(c.significand << 24, c.result_exponent, c.negative);
       EXPECT_EQ(r.ToExtended(), back);
     } else {
-      EXPECT_EQ(r.ToExtended(), 0.0L);
+      EXPECT_TRUE(r.ToExtended().IsZero());
     }
   }
 }
 
 TEST(Real6Test, ZeroHasOneForm) {
-  const Real6 plus = Real6::FromExtended(0.0L);
-  const Real6 minus = Real6::FromExtended(-0.0L);
+  const Real6 plus = Real6::FromExtended(Extended());
+  const Real6 minus = Real6::FromExtended(Value(0, 0, true));
   EXPECT_TRUE(plus.IsZero());
   EXPECT_EQ(plus, minus);
   EXPECT_EQ(plus, Real6());
-  EXPECT_FALSE(std::signbit(minus.ToExtended()));
+  EXPECT_FALSE(minus.ToExtended().Negative());
 }
 
 TEST(Real6Test, WideningThenNarrowingGivesTheSameValue) {
-  const long double kValues[] = {1.0L, -0.75L, 0.1L, 5.0L / 91.0L, 86430.76923L, 1.0e30L};
-  for (long double v : kValues) {
-    SCOPED_TRACE(static_cast<double>(v));
-    const Real6 r = Real6::FromExtended(v);
+  struct Case {
+    const char* name;
+    Extended value;
+  };
+  const Case kCases[] = {
+      {"1", Extended(1)},
+      {"-0.75", Extended(-3) / Extended(4)},
+      {"0.1", Extended(1) / Extended(10)},
+      {"5/91", Extended(5) / Extended(91)},
+      {"86430.76923", Extended(86430) + Extended(76923) / Extended(100000)},
+      {"about 1e30", Value(0xC9F2C9CD04674EDEu, 99)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Real6 r = Real6::FromExtended(c.value);
     EXPECT_EQ(Real6::FromExtended(r.ToExtended()), r);
     // The narrowed value lies within half a unit of the 40th bit of the original.
-    EXPECT_LE(std::fabs(r.ToExtended() - v), std::fabs(v) * std::ldexp(1.0L, -40));
+    const Extended error = r.ToExtended() - c.value;
+    if (!error.IsZero()) {
+      EXPECT_LE(error.Exponent(), c.value.Exponent() - 40);
+    }
   }
 }
 

@@ -225,7 +225,8 @@ TEST_F(TrainerTest, HotkeysDuringTypingLeavePositionAndStatisticsAlone) {
   EXPECT_EQ(RowText(video, 2, 1, 4), "aaa ");
   EXPECT_EQ(console.ScreenColumn(), 4);
   // The third key was timed from its own wait, not from before the command keys.
-  EXPECT_EQ(trainer.IntervalStats.Sum, 2 * trainer.KeyInterval.ToExtended());
+  const stats::Extended interval = trainer.KeyInterval.ToExtended();
+  EXPECT_EQ(trainer.IntervalStats.Sum, interval + interval);
 }
 
 TEST_F(TrainerTest, HelpWindowShowsTheKeysAndRestoresEverything) {
