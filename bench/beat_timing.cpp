@@ -1,9 +1,15 @@
-// Measures the metronome's beat on the real timer thread while a simulated typist clicks and
-// beeps on the foreground thread: when each beat starts against its tick's deadline, the beat
-// intervals and lengths, drift over the run, and how long the foreground's own beeps take.
+// Measures the metronome's beat on the real timer thread while a simulated typist clicks, beeps
+// and warns on the foreground thread, with other processes keeping some of the cores busy: when
+// each beat starts against its tick's deadline, the beat intervals and lengths, drift over the
+// run, and how far the waits of every Beep overshoot their time (a foreground Beep's time being
+// its own plus that of the beats that held it up).
 //
-// usage: bench_beat_timing [seconds]   (default 60; sound goes to SDL's dummy driver unless
-// SDL_AUDIODRIVER is set)
+// usage: bench_beat_timing [seconds [busy processes]]   (defaults 60 and half the cores; sound
+// goes to SDL's dummy driver unless SDL_AUDIODRIVER is set)
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,7 +30,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Passes everything on to the real generator and stamps the timer thread's starts and stops.
+// Passes everything on to the timer routine's face of the generator and stamps the timer
+// thread's starts and stops.
 class StampingTone : public tapir::platform::ToneGenerator {
  public:
   explicit StampingTone(tapir::platform::ToneGenerator& inner) : inner_(inner) {}
@@ -73,6 +80,33 @@ class ThreadSpy : public tapir::platform::TimerRoutine {
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+// Processes that spin until killed: the load of another program.
+std::vector<pid_t> StartLoad(int count) {
+  std::vector<pid_t> children;
+  for (int i = 0; i < count; ++i) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      volatile unsigned long spin = 0;
+      while (true) spin = spin + 1;
+    }
+    if (pid > 0) children.push_back(pid);
+  }
+  return children;
+}
+
+void StopLoad(const std::vector<pid_t>& children) {
+  for (pid_t pid : children) kill(pid, SIGKILL);
+  for (pid_t pid : children) waitpid(pid, nullptr, 0);
+}
+
+// Time two spans [a0, a1] and [b0, b1] have in common.
+Clock::duration Overlap(Clock::time_point a0, Clock::time_point a1, Clock::time_point b0,
+                        Clock::time_point b1) {
+  const auto from = std::max(a0, b0);
+  const auto to = std::min(a1, b1);
+  return to > from ? to - from : Clock::duration::zero();
+}
+
 void Summary(const char* what, std::vector<double> values) {
   if (values.empty()) return;
   std::sort(values.begin(), values.end());
@@ -88,12 +122,15 @@ void Summary(const char* what, std::vector<double> values) {
 int main(int argc, char** argv) {
   using namespace tapir;
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+  const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  const int busy = argc > 2 ? std::atoi(argv[2]) : static_cast<int>(cores / 2);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
+  const std::vector<pid_t> load = StartLoad(busy);
 
   platform::TimeOfDayCounter counter(0);
   platform::ThreadTimer timer(&counter);
   platform::SdlToneGenerator sdl;
-  StampingTone tone(sdl);
+  StampingTone tone(sdl.FromTimerRoutine());
   ThreadSpy spy(&counter, tone);
   timer.SetRoutine(&spy);
   metronome::Metronome metronome(timer, tone);
@@ -102,22 +139,25 @@ int main(int argc, char** argv) {
   metronome.TypingActive.store(1);
   tone.KeepRunning(true);
 
-  // The typist: a click every 100 to 250 ms, an error beep on every tenth key.
-  std::vector<double> click_ms, error_ms;
+  // The typist: a click every 100 to 250 ms, an error beep on every tenth key, the slowest
+  // tempo's warning on every fiftieth.
+  struct ForegroundBeep {
+    std::uint16_t ms;
+    Clock::time_point start, end;
+  };
+  std::vector<ForegroundBeep> beeps;
   std::mt19937 random(1);
   const auto end = Clock::now() + std::chrono::seconds(seconds);
   for (int key = 1; Clock::now() < end; ++key) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100 + random() % 150));
+    const std::uint16_t hz = key % 50 == 0 ? 10000 : key % 10 == 0 ? 1000 : 100;
+    const std::uint16_t ms = key % 50 == 0 ? 500 : key % 10 == 0 ? 100 : 1;
     const auto t0 = Clock::now();
-    if (key % 10 == 0) {
-      screen::Beep(tone, 1000, 100);
-      error_ms.push_back(Ms(Clock::now() - t0));
-    } else {
-      screen::Beep(tone, 100, 1);
-      click_ms.push_back(Ms(Clock::now() - t0));
-    }
+    screen::Beep(sdl, hz, ms);
+    beeps.push_back({ms, t0, Clock::now()});
   }
   metronome.RemoveMetronome();
+  StopLoad(load);
 
   const auto period = platform::ThreadTimer::Deadline(18);
   std::vector<double> offsets, intervals, lengths;
@@ -134,8 +174,8 @@ int main(int argc, char** argv) {
     if (i > 0) intervals.push_back(Ms(tone.starts[i] - tone.starts[i - 1]));
     if (i < tone.stops.size()) lengths.push_back(Ms(tone.stops[i] - tone.starts[i]));
   }
-  std::printf("beats: %zu over %d s; every 18 ticks = %.3f ms\n", tone.starts.size(), seconds,
-              Ms(period));
+  std::printf("beats: %zu over %d s; every 18 ticks = %.3f ms; %d of %ld cores kept busy\n",
+              tone.starts.size(), seconds, Ms(period), busy, cores);
   Summary("beat start after its tick (ms)", offsets);
   Summary("beat interval (ms)", intervals);
   Summary("beat length (ms)", lengths);
@@ -146,7 +186,31 @@ int main(int argc, char** argv) {
                 Ms(tone.starts.back() - tone.starts.front()) - expected, first_tick, last_tick,
                 (last_tick - first_tick) % 18 == 0 ? "18 ticks apart" : "NOT 18 apart");
   }
-  Summary("foreground click 100 Hz 1 ms (ms)", click_ms);
-  Summary("foreground error beep 100 ms (ms)", error_ms);
+  std::vector<double> beat_over, click_over, error_over, warning_over, all_over;
+  for (std::size_t i = 0; i < tone.stops.size() && i < tone.starts.size(); ++i) {
+    const double length = Ms(tone.stops[i] - tone.starts[i]);
+    beat_over.push_back(length - (length < 30 ? 20 : 40));
+  }
+  std::size_t held = 0;
+  for (const ForegroundBeep& beep : beeps) {
+    Clock::duration beats{};
+    for (std::size_t i = 0; i < tone.stops.size() && i < tone.starts.size(); ++i) {
+      beats += Overlap(beep.start, beep.end, tone.starts[i], tone.stops[i]);
+    }
+    held += beats > Clock::duration::zero();
+    const double over = Ms(beep.end - beep.start - beats) - beep.ms;
+    (beep.ms == 1 ? click_over : beep.ms == 100 ? error_over : warning_over).push_back(over);
+  }
+  all_over = beat_over;
+  for (const auto* part : {&click_over, &error_over, &warning_over}) {
+    all_over.insert(all_over.end(), part->begin(), part->end());
+  }
+  std::printf("overshoot of each Beep's wait (ms); %zu foreground Beeps held up by a beat:\n",
+              held);
+  Summary("  beat 20 / 40 ms", beat_over);
+  Summary("  foreground click 1 ms", click_over);
+  Summary("  foreground error beep 100 ms", error_over);
+  Summary("  foreground warning 500 ms", warning_over);
+  Summary("  all Beeps", all_over);
   return 0;
 }

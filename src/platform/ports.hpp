@@ -60,6 +60,9 @@ class ToneGenerator {
   virtual void DelayMs(std::uint16_t ms) = 0;
   // While on, the output stays ready so that no tone starts late (the metronome is on).
   virtual void KeepRunning(bool /*on*/) {}
+  // The same speaker as the timer routine drives it: its tones cut into the foreground's, which
+  // stands still while they sound, as under an interrupt routine. Here, this very generator.
+  virtual ToneGenerator& FromTimerRoutine() { return *this; }
 };
 
 // One file opened for reading. Every operation returns 0 or the operating system's error code

@@ -52,7 +52,8 @@ std::int32_t TickDifference(std::uint32_t before, std::uint32_t after) {
   return difference;
 }
 
-Trainer::Trainer(const TrainerPorts& ports) : Metronome(ports.timer, ports.tone), ports_(ports) {}
+Trainer::Trainer(const TrainerPorts& ports)
+    : Metronome(ports.timer, ports.tone.FromTimerRoutine()), ports_(ports) {}
 
 Trainer::~Trainer() {
   if (Metronome.HookInstalled()) Metronome.RemoveMetronome();

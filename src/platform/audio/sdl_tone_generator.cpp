@@ -26,6 +26,17 @@ std::int64_t NowNs() {
       .count();
 }
 
+// A sleep wakes a tenth of a millisecond late or so, which a 1 ms click would show: the last
+// stretch is spun out instead. The spin never yields: on a busy machine a yield can hand the
+// processor to another program for a whole time slice of several milliseconds.
+void WaitUntil(std::int64_t deadline_ns) {
+  const auto deadline =
+      std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadline_ns));
+  std::this_thread::sleep_until(deadline - kSpunTail);
+  while (std::chrono::steady_clock::now() < deadline) {
+  }
+}
+
 bool SoundTurnedOff() {
   const char* value = std::getenv("TAPIR_NO_SOUND");
   return value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0;
@@ -80,17 +91,32 @@ SdlToneGenerator::~SdlToneGenerator() {
 }
 
 void SdlToneGenerator::StartTone(std::uint16_t hz) {
-  if (hz > kSilentToneHz) Push(hz);
+  if (hz > kSilentToneHz) Push(hz, Voice::kForeground);
 }
 
-void SdlToneGenerator::StopTone() { Push(0); }
+void SdlToneGenerator::StopTone() { Push(0, Voice::kForeground); }
 
 void SdlToneGenerator::DelayMs(std::uint16_t ms) {
-  // A sleep wakes a tenth of a millisecond late or so, which a 1 ms click would show: the last
-  // stretch is spun out instead.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  std::this_thread::sleep_until(deadline - kSpunTail);
-  while (std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  const std::int64_t wait_ns = std::int64_t{ms} * 1'000'000;
+  std::unique_lock lock(mutex_);
+  const std::int64_t start = NowNs();
+  const std::int64_t held_at_start = hold_.HeldUntil(start);
+  while (true) {
+    if (hold_.Holding()) {
+      hold_ended_.wait(lock);
+      continue;
+    }
+    const std::int64_t now = NowNs();
+    const std::int64_t end = hold_.WaitEnd(start, wait_ns, held_at_start, now);
+    if (now >= end) return;
+    lock.unlock();
+    WaitUntil(end);
+    lock.lock();
+  }
+}
+
+void SdlToneGenerator::TimerRoutineTone::DelayMs(std::uint16_t ms) {
+  WaitUntil(NowNs() + std::int64_t{ms} * 1'000'000);
 }
 
 void SdlToneGenerator::KeepRunning(bool on) {
@@ -120,17 +146,29 @@ std::int64_t SdlToneGenerator::RenderedSamples() const {
   return rendered_;
 }
 
-void SdlToneGenerator::Push(std::uint16_t hz) {
-  if (sound_off_) return;
+void SdlToneGenerator::Push(std::uint16_t hz, Voice voice) {
   bool wake = false;
   {
     std::lock_guard lock(mutex_);
-    if (state_ == ToneOutputState::kUnavailable) return;
+    // Stamped under the lock, so the stamps come in the order of the queue.
+    const std::int64_t now = NowNs();
+    if (voice == Voice::kTimerRoutine) {
+      if (hz != 0) {
+        hold_.Begin(now);
+      } else {
+        hold_.End(now);
+        hold_ended_.notify_all();
+      }
+    }
+    if (sound_off_ || state_ == ToneOutputState::kUnavailable) return;
     // While closed nothing sounds, so a stop matters only after a start waiting to be heard.
     if (hz == 0 && state_ != ToneOutputState::kRunning && inbox_.empty()) return;
-    if (inbox_.size() >= kMaxPending) inbox_.clear();
-    // Stamped under the lock, so the stamps come in the order of the queue.
-    inbox_.push_back({NowNs(), hz});
+    if (inbox_.size() >= kMaxPending) {
+      // A stop of the timer routine's silences the speaker and releases what its tone held.
+      inbox_.clear();
+      inbox_.push_back({now, 0, Voice::kTimerRoutine});
+    }
+    inbox_.push_back({now, hz, voice});
     if (state_ == ToneOutputState::kClosed) {
       SetState(ToneOutputState::kOpening);
       wake = true;
@@ -162,7 +200,7 @@ void SdlToneGenerator::Fill(float* out, int count) {
     }
     rendered_ += count;
   }
-  for (const StampedTone& event : transfer_) scheduler_->Add(event.time_ns, event.hz);
+  for (const StampedTone& event : transfer_) scheduler_->Add(event);
   transfer_.clear();
   scheduler_->Render(now, std::span<float>(out, static_cast<std::size_t>(count)));
   sounding_.store(!scheduler_->Idle(), std::memory_order_relaxed);
@@ -216,7 +254,6 @@ void SdlToneGenerator::Run() {
         SetState(ToneOutputState::kUnavailable);
         continue;
       }
-      DropBefore(inbox_, NowNs());
       last_active_ns_ = NowNs();
       SetState(ToneOutputState::kRunning);
       lock.unlock();

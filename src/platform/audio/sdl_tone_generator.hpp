@@ -17,7 +17,9 @@ namespace tapir::platform {
 struct SdlToneOptions {
   // Silence after which the device is closed, unless kept running.
   std::chrono::milliseconds idle_close{3000};
-  int buffer_samples = 256;  // at 48 kHz, 5.3 ms
+  // 5 ms at 48 kHz: SDL's file and dummy drivers wait whole milliseconds per buffer, so with a
+  // whole number of them their stream keeps the clock's pace instead of running ahead of it.
+  int buffer_samples = 240;
 };
 
 enum class ToneOutputState {
@@ -32,10 +34,15 @@ enum class ToneOutputState {
 // stop events stamped on the steady clock at their sample positions, a fixed lag behind. A
 // background thread opens the device, so construction returns at once, and closes it again after
 // a silence (SDL's audio threads would otherwise wake the process hundreds of times a second);
-// the next tone or KeepRunning(true) has it reopened. Of the events queued while the device was
-// not open, only what still sounds once it is open is heard: a tone already under way starts
-// late, a click already over is lost. With TAPIR_NO_SOUND set (to anything but "0") SDL is not
-// used at all. SDL and the audio libraries print nothing.
+// the next tone or KeepRunning(true) has it reopened. Events queued while the device was not open
+// are kept: once it is open each of their tones sounds at its full length, late by as long as
+// the opening took. With TAPIR_NO_SOUND set (to anything but "0") SDL is not used at all. SDL
+// and the audio libraries print nothing.
+//
+// The generator itself is the foreground's; FromTimerRoutine() is the timer routine's face of the
+// same speaker (see ToneScheduler for how the two share it). A foreground DelayMs stands still
+// while a timer routine's tone sounds, as a busy wait under an interrupt would, so it lasts the
+// time asked for plus the time of the timer routine's tones that fell into it.
 class SdlToneGenerator : public ToneGenerator {
  public:
   explicit SdlToneGenerator(SdlToneOptions options = {});
@@ -46,10 +53,12 @@ class SdlToneGenerator : public ToneGenerator {
   // Both take a lock only long enough to queue the event; neither waits for the device to open.
   void StartTone(std::uint16_t hz) override;
   void StopTone() override;
-  // Waits until the deadline on the steady clock: a sleep, then a short spin.
+  // Waits until the deadline on the steady clock, moved on by the timer routine's tones: a
+  // sleep, then a short spin.
   void DelayMs(std::uint16_t ms) override;
   // While on, the device stays open and running, so that no tone starts late.
   void KeepRunning(bool on) override;
+  ToneGenerator& FromTimerRoutine() override { return timer_routine_; }
 
   ToneOutputState State() const;
   // Waits while the state is `state`, at most `timeout`; returns the state then.
@@ -58,9 +67,22 @@ class SdlToneGenerator : public ToneGenerator {
   std::int64_t RenderedSamples() const;
 
  private:
+  // The timer routine's face: its tones are stamped as the timer routine's, its waits are plain.
+  class TimerRoutineTone : public ToneGenerator {
+   public:
+    explicit TimerRoutineTone(SdlToneGenerator& speaker) : speaker_(speaker) {}
+    void StartTone(std::uint16_t hz) override { speaker_.Push(hz, Voice::kTimerRoutine); }
+    void StopTone() override { speaker_.Push(0, Voice::kTimerRoutine); }
+    void DelayMs(std::uint16_t ms) override;
+    void KeepRunning(bool on) override { speaker_.KeepRunning(on); }
+
+   private:
+    SdlToneGenerator& speaker_;
+  };
+
   static void Callback(void* self, std::uint8_t* stream, int length);
   void Fill(float* out, int count);
-  void Push(std::uint16_t hz);
+  void Push(std::uint16_t hz, Voice voice);
   void Run();
   // Initialises SDL's audio and opens the device, paused; returns 0 when there is none.
   std::uint32_t OpenDevice();
@@ -73,6 +95,8 @@ class SdlToneGenerator : public ToneGenerator {
 
   mutable std::mutex mutex_;
   mutable std::condition_variable state_changed_;
+  std::condition_variable hold_ended_;
+  HoldTime hold_;                 // the timer routine's tones, by their stamps
   std::condition_variable wake_;  // the device thread's
   ToneOutputState state_;
   bool keep_running_ = false;
@@ -87,6 +111,7 @@ class SdlToneGenerator : public ToneGenerator {
   std::optional<ToneScheduler> scheduler_;
   std::vector<StampedTone> transfer_;
 
+  TimerRoutineTone timer_routine_{*this};
   std::thread thread_;
 };
 

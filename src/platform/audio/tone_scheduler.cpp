@@ -19,16 +19,6 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
 
 }  // namespace
 
-void DropBefore(std::vector<StampedTone>& events, std::int64_t time_ns) {
-  const auto first_kept = std::find_if(events.begin(), events.end(),
-                                       [&](const StampedTone& e) { return e.time_ns >= time_ns; });
-  if (first_kept == events.begin()) return;
-  // The last event before time_ns tells what sounds then.
-  const StampedTone sounding = *(first_kept - 1);
-  auto kept = events.erase(events.begin(), first_kept);
-  if (sounding.hz != 0) events.insert(kept, {time_ns, sounding.hz});
-}
-
 ToneScheduler::ToneScheduler(int sample_rate, int lag_samples, float level)
     : renderer_(sample_rate, level),
       sample_rate_(sample_rate),
@@ -36,12 +26,24 @@ ToneScheduler::ToneScheduler(int sample_rate, int lag_samples, float level)
   pending_.reserve(64);
 }
 
-void ToneScheduler::Add(std::int64_t time_ns, std::uint16_t hz) {
+void ToneScheduler::Add(std::int64_t time_ns, std::uint16_t hz, Voice voice) {
   if (next_ == pending_.size()) {
     pending_.clear();
     next_ = 0;
   }
+  if (voice == Voice::kForeground) {
+    if (timer_on_) {
+      held_.push_back(hz);
+    } else {
+      pending_.push_back({time_ns, hz});
+    }
+    return;
+  }
   pending_.push_back({time_ns, hz});
+  timer_on_ = hz != 0;
+  if (timer_on_) return;
+  for (std::uint16_t held : held_) pending_.push_back({time_ns, held});
+  held_.clear();
 }
 
 void ToneScheduler::Render(std::int64_t now_ns, std::span<float> out) {
@@ -66,6 +68,18 @@ void ToneScheduler::Render(std::int64_t now_ns, std::span<float> out) {
 std::int64_t ToneScheduler::SampleAt(std::int64_t time_ns) const {
   const std::int64_t offset = std::clamp(time_ns - anchor_ns_, -kMaxOffsetNs, kMaxOffsetNs);
   return anchor_sample_ + FloorDiv(offset * sample_rate_, kNsPerSecond);
+}
+
+void HoldTime::Begin(std::int64_t now_ns) {
+  if (holding_) return;
+  holding_ = true;
+  since_ns_ = now_ns;
+}
+
+void HoldTime::End(std::int64_t now_ns) {
+  if (!holding_) return;
+  holding_ = false;
+  total_ns_ += now_ns - since_ns_;
 }
 
 }  // namespace tapir::platform

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -122,6 +123,71 @@ TEST(SdlToneGeneratorTest, TonesReachTheStreamWithTheirFrequencyAndLength) {
   EXPECT_NEAR(tones[1].length / 48.0, second_ms, 5 + second_ms / 10);
 }
 
+double MsSince(steady_clock::time_point t0, steady_clock::time_point t1) {
+  return std::chrono::duration<double, std::milli>(t1 - t0).count();
+}
+
+TEST(SdlToneGeneratorTest, ForegroundStandsStillWhileTheTimerRoutinesToneSounds) {
+  const auto file = TempPath("one_speaker.raw");
+  UseDiskDriver(file);
+  double beat_then_beep_ms = 0.0;
+  double beep_then_beat_ms = 0.0;
+  {
+    SdlToneGenerator generator;
+    ToneGenerator& timer = generator.FromTimerRoutine();
+    ASSERT_EQ(generator.WaitWhile(ToneOutputState::kOpening, kPatience), ToneOutputState::kRunning);
+    generator.KeepRunning(true);
+    std::atomic<bool> started{false};
+    steady_clock::time_point returned;
+    const auto foreground_beep = [&] {
+      generator.StartTone(440);
+      started = true;
+      generator.DelayMs(100);
+      generator.StopTone();
+      returned = steady_clock::now();
+    };
+    const auto wait_for_start = [&] {
+      while (!started) std::this_thread::yield();
+      started = false;
+    };
+
+    // A beep called while a beat sounds starts when the beat stops and lasts its 100 ms.
+    const auto beat_start = steady_clock::now();
+    timer.StartTone(1000);
+    std::thread first(foreground_beep);
+    wait_for_start();
+    timer.DelayMs(20);
+    const auto beat_stop = steady_clock::now();
+    timer.StopTone();
+    first.join();
+    EXPECT_GE(MsSince(beat_stop, returned), 100.0);
+    beat_then_beep_ms = MsSince(beat_start, returned);
+    generator.DelayMs(100);
+
+    // A beat inside a beep: the beep's wait is 20 ms longer, and the beat is heard to its end.
+    const auto beep_start = steady_clock::now();
+    std::thread second(foreground_beep);
+    wait_for_start();
+    timer.DelayMs(30);
+    timer.StartTone(1000);
+    const auto held_from = steady_clock::now();
+    timer.DelayMs(20);
+    const auto held_to = steady_clock::now();
+    timer.StopTone();
+    second.join();
+    EXPECT_GE(MsSince(beep_start, returned), 100.0 + MsSince(held_from, held_to));
+    beep_then_beat_ms = MsSince(beep_start, held_to);
+    generator.KeepRunning(false);
+    WaitForSamples(generator, generator.RenderedSamples() + 4800);
+  }
+  const std::vector<Tone> tones = FindTones(ReadFloats(file));
+  std::filesystem::remove(file);
+  ASSERT_EQ(tones.size(), 2u);
+  // One run each: the beat, then the whole beep; the beep, then the beat and silence.
+  EXPECT_NEAR(tones[0].length / 48.0, beat_then_beep_ms, 5 + beat_then_beep_ms / 10);
+  EXPECT_NEAR(tones[1].length / 48.0, beep_then_beat_ms, 5 + beep_then_beat_ms / 10);
+}
+
 int ThreadCount() {
   const std::filesystem::directory_iterator tasks("/proc/self/task");
   return static_cast<int>(std::distance(begin(tasks), end(tasks)));
@@ -169,35 +235,43 @@ TEST(SdlToneGeneratorTest, ClosesWhenIdleReopensOnDemandAndStaysRunningWhenKept)
   std::filesystem::remove(file);
 }
 
-TEST(SdlToneGeneratorTest, ToneStartedWhileClosedIsHeardOnceReopened) {
-  const auto file = TempPath("reopen.raw");
-  UseDiskDriver(file);
-  double most_ms = 0.0;
-  double least_ms = 0.0;
-  {
-    SdlToneGenerator generator(SdlToneOptions{.idle_close = milliseconds(50)});
-    ASSERT_EQ(generator.WaitWhile(ToneOutputState::kOpening, kPatience), ToneOutputState::kRunning);
-    ASSERT_EQ(generator.WaitWhile(ToneOutputState::kRunning, kPatience), ToneOutputState::kClosed);
-    const auto start = steady_clock::now();
-    generator.StartTone(440);
-    ASSERT_EQ(generator.WaitWhile(ToneOutputState::kOpening, kPatience), ToneOutputState::kRunning);
-    const auto running = steady_clock::now();
-    generator.DelayMs(100);
-    generator.StopTone();
-    const auto stop = steady_clock::now();
-    most_ms = std::chrono::duration<double, std::milli>(stop - start).count();
-    least_ms = std::chrono::duration<double, std::milli>(stop - running).count();
-    // Closing waits for the stop to be rendered.
-    ASSERT_EQ(generator.WaitWhile(ToneOutputState::kRunning, kPatience), ToneOutputState::kClosed);
+TEST(SdlToneGeneratorTest, BeepWhileClosedIsHeardWholeOnceReopened) {
+  struct Case {
+    const char* name;
+    std::uint16_t hz;
+    std::uint16_t ms;
+  };
+  // The click is over before the device can have opened again.
+  const Case kCases[] = {{"click", 100, 1}, {"tone", 440, 100}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const auto file = TempPath("reopen.raw");
+    UseDiskDriver(file);
+    double clock_ms = 0.0;
+    {
+      SdlToneGenerator generator(SdlToneOptions{.idle_close = milliseconds(50)});
+      ASSERT_EQ(generator.WaitWhile(ToneOutputState::kOpening, kPatience),
+                ToneOutputState::kRunning);
+      ASSERT_EQ(generator.WaitWhile(ToneOutputState::kRunning, kPatience),
+                ToneOutputState::kClosed);
+      clock_ms = PlayMs(generator, c.hz, c.ms);
+      EXPECT_EQ(generator.WaitWhile(ToneOutputState::kOpening, kPatience),
+                ToneOutputState::kRunning);
+      // Closing waits for the stop to be rendered.
+      ASSERT_EQ(generator.WaitWhile(ToneOutputState::kRunning, kPatience),
+                ToneOutputState::kClosed);
+    }
+    // The driver wrote the file anew on reopening: it holds the stream since then.
+    const std::vector<Tone> tones = FindTones(ReadFloats(file));
+    std::filesystem::remove(file);
+    ASSERT_EQ(tones.size(), 1u);
+    // Whole: from its start to its stop, however late it began.
+    EXPECT_GE(tones[0].length, 48u * c.ms);
+    EXPECT_LE(tones[0].length / 48.0, clock_ms + 0.05);
+    if (c.ms >= 100) {
+      EXPECT_NEAR(tones[0].hz, c.hz, 9);
+    }
   }
-  // The driver wrote the file anew on reopening: it holds the stream since then.
-  const std::vector<Tone> tones = FindTones(ReadFloats(file));
-  std::filesystem::remove(file);
-  ASSERT_EQ(tones.size(), 1u);
-  EXPECT_NEAR(tones[0].hz, 440, 9);
-  // Heard from the reopening on, which came between the start and the state seen running.
-  EXPECT_GE(tones[0].length / 48.0, least_ms - 5 - least_ms / 10);
-  EXPECT_LE(tones[0].length / 48.0, most_ms + 5 + most_ms / 10);
 }
 
 TEST(SdlToneGeneratorTest, NoSoundVariableKeepsSdlUntouchedAndDelaysStillWait) {

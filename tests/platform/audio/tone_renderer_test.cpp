@@ -142,10 +142,7 @@ TEST(ToneRendererTest, WaveIsABandLimitedSquare) {
 
 // Renders events arriving in clock time through a scheduler whose buffers are asked for at the
 // given times; an event is added only once its time has come.
-struct Stamp {
-  std::int64_t time_ns;
-  std::uint16_t hz;
-};
+using Stamp = StampedTone;
 
 std::vector<float> Schedule(const std::vector<Stamp>& events,
                             const std::vector<std::int64_t>& request_ns, int block) {
@@ -154,7 +151,7 @@ std::vector<float> Schedule(const std::vector<Stamp>& events,
   std::size_t next = 0;
   for (std::size_t i = 0; i < request_ns.size(); ++i) {
     while (next < events.size() && events[next].time_ns <= request_ns[i]) {
-      scheduler.Add(events[next].time_ns, events[next].hz);
+      scheduler.Add(events[next]);
       ++next;
     }
     scheduler.Render(request_ns[i],
@@ -232,35 +229,144 @@ TEST(ToneSchedulerTest, ToneAfterAGapInRequestsSoundsSoonAtFullLength) {
   EXPECT_EQ(tones[0].first, 10 * kBlock);  // the first sample rendered after the resume
 }
 
-TEST(DropBeforeTest, KeepsOnlyWhatStillSoundsFromThenOn) {
-  constexpr std::int64_t kAt = 1000;
+// The foreground's Beep and the timer routine's beat on the one speaker, in virtual time. Each
+// flow's calls are stamped as the generator stamps them: a beat's start and stop at its tick and
+// its end; a foreground Beep's start when it is called, and its stop when its wait ends, held up
+// by the beats as HoldTime reckons it.
+struct Beep {
+  int at_ms;  // when it is called (a foreground Beep not before the one before it has returned)
+  std::uint16_t hz;
+  int ms;
+};
+
+std::int64_t Ns(int ms) { return std::int64_t{ms} * 1'000'000; }
+
+// The stamps of both flows in time order; `returned_ns` gets when the last foreground Beep
+// returned.
+std::vector<Stamp> StampBothFlows(const std::vector<Beep>& foreground,
+                                  const std::vector<Beep>& beats, std::int64_t& returned_ns) {
+  std::vector<Stamp> timer;
+  for (const Beep& beat : beats) {
+    timer.push_back({Ns(beat.at_ms), beat.hz, Voice::kTimerRoutine});
+    timer.push_back({Ns(beat.at_ms + beat.ms), 0, Voice::kTimerRoutine});
+  }
+  HoldTime hold;
+  std::size_t applied = 0;
+  const auto advance = [&](std::int64_t now) {
+    for (; applied < timer.size() && timer[applied].time_ns <= now; ++applied) {
+      if (timer[applied].hz != 0) {
+        hold.Begin(timer[applied].time_ns);
+      } else {
+        hold.End(timer[applied].time_ns);
+      }
+    }
+  };
+  std::vector<Stamp> stamps = timer;
+  std::int64_t now = 0;
+  for (const Beep& beep : foreground) {
+    now = std::max(now, Ns(beep.at_ms));
+    stamps.push_back({now, beep.hz, Voice::kForeground});
+    advance(now);
+    const std::int64_t start = now;
+    const std::int64_t held_at_start = hold.HeldUntil(start);
+    while (true) {
+      if (hold.Holding()) {  // stands still until the beat stops
+        now = timer[applied].time_ns;
+        advance(now);
+        continue;
+      }
+      const std::int64_t end = hold.WaitEnd(start, Ns(beep.ms), held_at_start, now);
+      if (applied < timer.size() && timer[applied].time_ns < end) {
+        now = timer[applied].time_ns;
+        advance(now);
+        continue;
+      }
+      now = end;
+      break;
+    }
+    stamps.push_back({now, 0, Voice::kForeground});
+  }
+  returned_ns = now;
+  std::stable_sort(stamps.begin(), stamps.end(),
+                   [](const Stamp& a, const Stamp& b) { return a.time_ns < b.time_ns; });
+  return stamps;
+}
+
+TEST(ToneSchedulerTest, TimerRoutineToneCutsIntoTheForegroundAsAnInterruptWould) {
+  struct Sound {
+    int at_ms;
+    std::uint16_t hz;  // 0: silence from then on
+  };
   struct Case {
     std::string name;
-    std::vector<StampedTone> events;
-    std::vector<StampedTone> kept;
+    std::vector<Beep> foreground;
+    std::vector<Beep> beats;
+    std::vector<Sound> heard;
+    int returned_ms;  // when the last foreground Beep returned
   };
   const Case kCases[] = {
-      {"nothing queued", {}, {}},
-      {"a click over before", {{10, 100}, {11, 0}}, {}},
-      {"a tone under way starts then", {{10, 1000}, {1020, 0}}, {{kAt, 1000}, {1020, 0}}},
-      {"the last frequency before counts",
-       {{10, 1000}, {20, 0}, {30, 100}, {40, 440}},
-       {{kAt, 440}}},
-      {"a stop right then", {{10, 1000}, {kAt, 0}}, {{kAt, 1000}, {kAt, 0}}},
-      {"all later, untouched", {{kAt, 1000}, {1500, 0}}, {{kAt, 1000}, {1500, 0}}},
-      {"a click before, a tone after",
-       {{10, 100}, {11, 0}, {1200, 1000}, {1220, 0}},
-       {{1200, 1000}, {1220, 0}}},
+      // The beat sounds whole; the error beep waits out its rest in silence, 20 ms longer.
+      {"a beat inside an error beep",
+       {{20, 1000, 100}},
+       {{50, 1000, 20}},
+       {{20, 1000}, {70, 0}},
+       140},
+      // The error beep starts when the beat ends and sounds its whole 100 ms.
+      {"an error beep 5 ms into a beat",
+       {{25, 1000, 100}},
+       {{20, 1000, 40}},
+       {{20, 1000}, {60, 0}, {60, 1000}, {160, 0}},
+       160},
+      // The beat is not cut by the beep's stop: that stop comes 20 ms later, into silence.
+      {"a beat 10 ms before an error beep's end",
+       {{20, 1000, 100}},
+       {{110, 1000, 20}},
+       {{20, 1000}, {130, 0}},
+       140},
+      {"the warning during a beat",
+       {{30, 10000, 500}},
+       {{20, 1000, 40}},
+       {{20, 1000}, {60, 0}, {60, 10000}, {560, 0}},
+       560},
+      {"two beats inside the warning",
+       {{20, 10000, 500}},
+       {{100, 1000, 20}, {265, 1000, 40}},
+       {{20, 10000}, {100, 1000}, {120, 0}, {265, 1000}, {305, 0}},
+       580},
+      {"a click during a beat",
+       {{30, 100, 1}},
+       {{20, 1000, 20}},
+       {{20, 1000}, {40, 0}, {40, 100}, {41, 0}},
+       41},
+      {"a beep of 0 ms during a beat",
+       {{25, 1000, 0}},
+       {{20, 1000, 20}},
+       {{20, 1000}, {40, 0}},
+       40},
+      // Each of the typist's next Beeps waits for the one before.
+      {"clicks around a beat",
+       {{15, 100, 1}, {21, 100, 1}, {45, 100, 1}},
+       {{20, 1000, 20}},
+       {{15, 100}, {16, 0}, {20, 1000}, {40, 0}, {40, 100}, {41, 0}, {45, 100}, {46, 0}},
+       46},
   };
+  // Buffers of 5 ms asked for every 5 ms from time 0, a lag of two: time t lands on sample
+  // 720 + 48 t / ms.
+  constexpr int kBlock = 240;
+  std::vector<std::int64_t> requests;
+  for (int k = 0; k < 140; ++k) requests.push_back(Ns(5 * k));
+  const auto sample_at = [](int ms) { return std::int64_t{720} + 48 * ms; };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    std::vector<StampedTone> events = c.events;
-    DropBefore(events, kAt);
-    ASSERT_EQ(events.size(), c.kept.size());
-    for (std::size_t i = 0; i < events.size(); ++i) {
-      EXPECT_EQ(events[i].time_ns, c.kept[i].time_ns);
-      EXPECT_EQ(events[i].hz, c.kept[i].hz);
-    }
+    std::int64_t returned_ns = 0;
+    const std::vector<Stamp> stamps = StampBothFlows(c.foreground, c.beats, returned_ns);
+    EXPECT_EQ(returned_ns, Ns(c.returned_ms));
+    std::vector<ToneEvent> expected;
+    for (const Sound& sound : c.heard) expected.push_back({sample_at(sound.at_ms), sound.hz});
+    const std::vector<float> heard = Schedule(stamps, requests, kBlock);
+    const std::vector<float> wanted = RenderInBlocks(expected, heard.size(), heard.size());
+    const auto differ = std::mismatch(heard.begin(), heard.end(), wanted.begin());
+    EXPECT_EQ(differ.first - heard.begin(), std::ssize(heard)) << "first sample that differs";
   }
 }
 
