@@ -24,7 +24,7 @@
 #include "platform/audio/sdl_tone_generator.hpp"
 #include "platform/posix/thread_timer.hpp"
 #include "platform/time_of_day.hpp"
-#include "screen/cells.hpp"
+#include "screen/beep.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "metronome/metronome.hpp"
 
-#include "screen/cells.hpp"
+#include "screen/beep.hpp"
 
 namespace tapir::metronome {
 

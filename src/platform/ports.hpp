@@ -10,6 +10,7 @@
 namespace tapir::platform {
 
 // Shows the current VideoMemory and console cursor to the user.
+// Real: NcursesTerminal (platform/terminal); fake: CountingDisplay (tests/support).
 class Display {
  public:
   virtual ~Display() = default;
@@ -19,6 +20,7 @@ class Display {
 // The DOS key byte stream: printable bytes, 13 Enter, 27 Esc, 8 Backspace, 9 Tab; an extended key
 // is 0 followed by its PC scan code on the next read. Blocks until a byte is available. A break
 // request (Ctrl-C) throws ProgramExit with status 255 at the wait.
+// Real: NcursesTerminal (platform/terminal); fake: ScriptedKeyboard (tests/support).
 class Keyboard {
  public:
   virtual ~Keyboard() = default;
@@ -26,6 +28,7 @@ class Keyboard {
 };
 
 // The 32-bit time-of-day tick count: 18.2 ticks a second, 0 at midnight.
+// Real: TimeOfDayCounter (platform/time_of_day); fake: ManualTimer (tests/support).
 class TickClock {
  public:
   virtual ~TickClock() = default;
@@ -33,6 +36,7 @@ class TickClock {
 };
 
 // A routine run on every tick of the periodic timer.
+// Real: TimeOfDayCounter, the system's own routine, and the metronome chained in front of it.
 class TimerRoutine {
  public:
   virtual ~TimerRoutine() = default;
@@ -42,6 +46,7 @@ class TimerRoutine {
 // The periodic timer, 18.2 ticks a second: its routine can be read and replaced. A routine
 // installed in place of another calls that one first. Once SetRoutine returns, no tick runs the
 // routine replaced any more.
+// Real: ThreadTimer (platform/posix); fake: ManualTimer (tests/support).
 class PeriodicTimer {
  public:
   virtual ~PeriodicTimer() = default;
@@ -50,6 +55,7 @@ class PeriodicTimer {
 };
 
 // One tone at a time. Callable from the foreground and from the timer routine.
+// Real: SdlToneGenerator (platform/audio); fake: RecordingToneGenerator (tests/support).
 class ToneGenerator {
  public:
   virtual ~ToneGenerator() = default;
@@ -67,6 +73,7 @@ class ToneGenerator {
 
 // One file opened for reading. Every operation returns 0 or the operating system's error code
 // (errno) it failed with; an interrupted call is retried, never reported.
+// Real: the files of PosixFileService; fake: those of MemoryFileService (tests/support).
 class File {
  public:
   virtual ~File() = default;
@@ -93,6 +100,7 @@ class FileService {
 };
 
 // The program's one pseudo-random source.
+// Real: StdRandom (platform/std_random); fake: ScriptedRandom (tests/support).
 class RandomSource {
  public:
   virtual ~RandomSource() = default;

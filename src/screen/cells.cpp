@@ -96,10 +96,4 @@ void ShowCursor(platform::Console& console) { console.SetCursorVisible(true); }
 
 void HideCursor(platform::Console& console) { console.SetCursorVisible(false); }
 
-void Beep(platform::ToneGenerator& tone, std::uint16_t hz, std::uint16_t ms) {
-  tone.StartTone(hz);
-  tone.DelayMs(ms);
-  tone.StopTone();
-}
-
 }  // namespace tapir::screen

@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "platform/console.hpp"
-#include "platform/ports.hpp"
 #include "platform/short_string.hpp"
 #include "platform/text_attribute.hpp"
 #include "platform/video_memory.hpp"
@@ -52,8 +51,5 @@ void FreeRect(SavedRect& rect);
 
 void ShowCursor(platform::Console& console);
 void HideCursor(platform::Console& console);
-
-// Sounds hz for ms milliseconds, then silence; returns when the tone has ended.
-void Beep(platform::ToneGenerator& tone, std::uint16_t hz, std::uint16_t ms);
 
 }  // namespace tapir::screen

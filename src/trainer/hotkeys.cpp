@@ -1,5 +1,6 @@
 #include <array>
 
+#include "screen/beep.hpp"
 #include "screen/cells.hpp"
 #include "screen/framed_window.hpp"
 #include "screen/keyboard_image.hpp"
@@ -59,8 +60,8 @@ void Trainer::HandleHotkey() {
 void Trainer::ShowHelpWindow() {
   platform::Console& console = ports_.console;
   screen::FramedWindow help_window;
-  screen::OpenWindow(console, 22, 6, 36, 13, kHelpFrameColor, kHelpFrameColor, kHelpFrameColor, 2,
-                     "Help", help_window);
+  screen::OpenWindow(console, 22, 6, 36, 13, kHelpFrameColor, kHelpFrameColor, kHelpFrameColor,
+                     screen::kDoubleLineFrame, "Help", help_window);
   console.WriteLine();
   for (const HelpLine& line : kHelpLines) {
     console.SetAttribute(kHelpFrameColor);

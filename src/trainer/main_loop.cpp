@@ -5,6 +5,7 @@
 #include "langdata/settings.hpp"
 #include "platform/program_exit.hpp"
 #include "platform/time_of_day.hpp"
+#include "screen/beep.hpp"
 #include "screen/cells.hpp"
 #include "screen/keyboard_image.hpp"
 #include "stats/panel.hpp"

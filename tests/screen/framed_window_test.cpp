@@ -30,7 +30,7 @@ TEST(FramedWindowTest, HelpWindowGeometryAndFullRestore) {
   const VideoMemory before = video;
 
   FramedWindow window;
-  OpenWindow(console, 22, 6, 36, 13, 0x1F, 0x1F, 0x1F, 2, "Help", window);
+  OpenWindow(console, 22, 6, 36, 13, 0x1F, 0x1F, 0x1F, kDoubleLineFrame, "Help", window);
 
   const std::string edge(15, '\xCD');
   EXPECT_EQ(RowText(video, 6, 22, 59), "\xC9" + edge + " Help " + edge + "\xBB");
@@ -106,7 +106,8 @@ TEST(FramedWindowTest, TitleIsFittedAndCentredOnTheTopEdge) {
     VideoMemory video;
     FillPattern(video);
     Console console(video);
-    DrawBox(console, 5, 3, static_cast<std::uint8_t>(c.w), 2, kFrame, kTitle, kFrame, 1, c.title);
+    DrawBox(console, 5, 3, static_cast<std::uint8_t>(c.w), 2, kFrame, kTitle, kFrame,
+            kSingleLineFrame, c.title);
     const int right = 5 + c.w + 1;
     EXPECT_EQ(RowText(video, 3, 5, right), Cp437FromUtf8(c.top));
     std::string mask;
@@ -151,7 +152,7 @@ TEST(FramedWindowTest, ShadowRecoloursOnlyItsStrips) {
     const VideoMemory before = video;
     Console console(video);
     // Frame (10,5)-(15,8); shadow strips row 9 columns 11-16 and column 16 rows 6-9.
-    DrawBox(console, 10, 5, 4, 2, kFrame, kTitle, shadow, 1, "x");
+    DrawBox(console, 10, 5, 4, 2, kFrame, kTitle, shadow, kSingleLineFrame, "x");
     for (int row = 1; row <= VideoMemory::kRows; ++row) {
       for (int column = 1; column <= VideoMemory::kColumns; ++column) {
         const bool frame = column >= 10 && column <= 15 && row >= 5 && row <= 8;
@@ -177,7 +178,7 @@ TEST(FramedWindowTest, ShadowedWindowRestoresEverythingFromAnInnerConsoleWindow)
   const VideoMemory before = video;
 
   FramedWindow window;
-  OpenWindow(console, 30, 4, 20, 5, kFrame, kTitle, kShadow, 1, "Title", window);
+  OpenWindow(console, 30, 4, 20, 5, kFrame, kTitle, kShadow, kSingleLineFrame, "Title", window);
   EXPECT_EQ(video.Attr(31, 11), kShadow);  // bottom strip
   EXPECT_EQ(video.Attr(52, 5), kShadow);   // right strip
   EXPECT_EQ(console.Attribute(), kFrame);
@@ -212,7 +213,7 @@ TEST(FramedWindowTest, EmptyInteriorDrawsTheFrameButKeepsTheConsoleWindow) {
     const VideoMemory before = video;
     FramedWindow window;
     OpenWindow(console, 12, 4, static_cast<std::uint8_t>(c.w), static_cast<std::uint8_t>(c.h),
-               kFrame, kTitle, kFrame, 1, "Help", window);
+               kFrame, kTitle, kFrame, kSingleLineFrame, "Help", window);
     for (std::size_t i = 0; i < c.rows.size(); ++i) {
       EXPECT_EQ(RowText(video, 4 + static_cast<int>(i), 12, 12 + c.w + 1),
                 Cp437FromUtf8(c.rows[i]));
