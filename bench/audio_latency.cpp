@@ -122,15 +122,41 @@ void RenderCost() {
   constexpr int kBuffers = 2000;
   std::printf("Render cost of one %d-sample buffer (us, %.2f ms of sound):\n", kBuffer,
               kBuffer / 48.0);
-  for (std::uint16_t hz : {100, 1000, 10000}) {
+  const auto report = [](const char* what, double per) {
+    std::printf("  %-44s %7.2f us (%.2f%% of real time)\n", what, per,
+                100.0 * per / (kBuffer / 48.0 * 1000.0));
+  };
+  std::vector<float> out(kBuffer);
+  {
     tapir::platform::ToneRenderer renderer(48000);
-    renderer.Push({0, hz});
-    std::vector<float> out(kBuffer);
     const auto start = Clock::now();
     for (int i = 0; i < kBuffers; ++i) renderer.Render(out);
-    const double per = Micros(Clock::now() - start) / kBuffers;
-    std::printf("  %5u Hz: %6.1f us (%.1f%% of real time)\n", hz, per,
-                100.0 * per / (kBuffer / 48.0 * 1000.0));
+    report("silence", Micros(Clock::now() - start) / kBuffers);
+  }
+  struct Case {
+    const char* what;
+    std::uint16_t hz;
+    std::uint16_t then_hz;  // a second frequency while sounding, 0 for none
+  };
+  const Case kCases[] = {
+      {"100 Hz (click)", 100, 0},
+      {"1000 Hz (beat, error beep)", 1000, 0},
+      {"10000 Hz (warning)", 10000, 0},
+      {"19 Hz (period too long to keep: summed)", 19, 0},
+      {"100 Hz after 1000 Hz while sounding (summed)", 1000, 100},
+  };
+  for (const Case& c : kCases) {
+    tapir::platform::ToneRenderer renderer(48000);
+    renderer.Push({0, c.hz});
+    if (c.then_hz != 0) renderer.Push({1, c.then_hz});
+    // The first buffer of a frequency also builds its period.
+    const auto first = Clock::now();
+    renderer.Render(out);
+    const double first_us = Micros(Clock::now() - first);
+    const auto start = Clock::now();
+    for (int i = 0; i < kBuffers; ++i) renderer.Render(out);
+    report(c.what, Micros(Clock::now() - start) / kBuffers);
+    std::printf("  %-44s %7.2f us\n", "  its first buffer", first_us);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -40,13 +41,26 @@ class ToneRenderer {
   bool Idle() const { return !on_ && head_ == queue_.size(); }
 
  private:
+  // One whole period of a tone started from silence, sample by sample.
+  struct Period {
+    std::uint16_t hz;
+    std::vector<float> samples;
+  };
+
   void Apply(const ToneEvent& event);
   void Synthesize(std::span<float> out);
+  void SynthesizeSums(std::span<float> out);
+  // The period of hz started from silence, built on first use; null when it is too long to keep.
+  const Period* PeriodOf(std::uint16_t hz);
+  int HarmonicsOf(double hz) const;
+  // The band-limited square at phase (in cycles) with `harmonics` odd harmonics.
+  double Wave(double phase, int harmonics) const;
 
   int sample_rate_;
   double amplitude_;
   double overtone_limit_hz_;
-  std::vector<double> inverse_odd_;  // 1/k for k = 1, 3, 5, ...
+  std::vector<double> inverse_odd_;               // 1/k for k = 1, 3, 5, ...
+  std::vector<std::unique_ptr<Period>> periods_;  // the most recently used first
 
   std::vector<ToneEvent> queue_;
   std::size_t head_ = 0;
@@ -56,7 +70,12 @@ class ToneRenderer {
 
   std::int64_t position_ = 0;
   bool on_ = false;
-  double phase_ = 0.0;  // in cycles, [0, 1)
+  // A tone started from silence plays its period (sample `index_` next); a tone whose frequency
+  // changed while sounding keeps its phase and is summed sample by sample.
+  const Period* period_ = nullptr;
+  std::size_t index_ = 0;
+  std::uint16_t hz_ = 0;
+  double phase_ = 0.0;  // in cycles, [0, 1), while summing
   double step_ = 0.0;   // cycles per sample
   int harmonics_ = 0;   // odd harmonics summed: 1, 3, ..., 2 * harmonics_ - 1
 };

@@ -140,6 +140,64 @@ TEST(ToneRendererTest, WaveIsABandLimitedSquare) {
   EXPECT_NEAR(std::sqrt(energy / static_cast<double>(beat.size())), 0.2, 0.01);
 }
 
+// The band-limited square summed term by term at the middle of each sample's span: from silence
+// the phase starts anew, at a new frequency while sounding it goes on unbroken. What the
+// renderer must give, however it does it.
+std::vector<float> Reference(const std::vector<ToneEvent>& events, std::size_t total) {
+  std::vector<float> out(total, 0.0f);
+  double phase = 0.0;
+  bool sounding = false;
+  for (std::size_t e = 0; e < events.size(); ++e) {
+    const double hz = events[e].hz;
+    if (hz == 0) {
+      sounding = false;
+      continue;
+    }
+    if (!sounding) phase = 0.5 * hz / kRate;
+    sounding = true;
+    const std::size_t to =
+        e + 1 < events.size() ? static_cast<std::size_t>(events[e + 1].sample) : total;
+    for (auto n = static_cast<std::size_t>(events[e].sample); n < to; ++n) {
+      double sum = 0.0;
+      for (int k = 1; k * hz < 20000.0; k += 2) {
+        sum += std::sin(2 * std::numbers::pi * k * phase) / k;
+      }
+      out[n] = static_cast<float>(0.2 * 4 / std::numbers::pi * sum);
+      phase += hz / kRate;
+    }
+  }
+  return out;
+}
+
+TEST(ToneRendererTest, EveryToneIsTheSummedSeriesToTheLastFewBits) {
+  struct Case {
+    std::string name;
+    std::vector<ToneEvent> events;
+  };
+  const Case kCases[] = {
+      {"click", {{10, 100}}},
+      {"beat", {{3, 1000}}},
+      {"warning", {{0, 10000}}},
+      {"a period that does not divide the rate evenly", {{7, 441}}},
+      {"a period too long to keep", {{5, 19}}},
+      {"the same tone again after a silence", {{1, 1000}, {500, 0}, {777, 1000}}},
+      {"a click in a beat, the phase unbroken", {{1, 1000}, {301, 100}, {2000, 1000}}},
+      {"a beat after the slowest tone, the phase unbroken", {{1, 19}, {2400, 1000}}},
+      {"a click after a changed tone ended", {{1, 1000}, {99, 440}, {900, 0}, {1000, 100}}},
+  };
+  constexpr std::size_t kTotal = 9600;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<float> expected = Reference(c.events, kTotal);
+    const std::vector<float> got = RenderInBlocks(c.events, kTotal, 256);
+    double worst = 0.0;
+    for (std::size_t n = 0; n < kTotal; ++n) {
+      worst = std::max(worst, static_cast<double>(std::fabs(got[n] - expected[n])));
+    }
+    EXPECT_LT(worst, 1e-6);
+  }
+}
+
 // Renders events arriving in clock time through a scheduler whose buffers are asked for at the
 // given times; an event is added only once its time has come.
 using Stamp = StampedTone;
