@@ -130,6 +130,11 @@ NcursesTerminal::NcursesTerminal(const VideoMemory& video, const Console& consol
                              (term != nullptr ? term : "") + "\"");
   }
   set_term(screen_);
+  // Until its first suspension ncurses writes its output out after every cursor motion, several
+  // writes to the terminal for one update; leaving and resuming once, before anything is drawn,
+  // has each update go out in one write.
+  endwin();
+  refresh();
   raw();
   noecho();
   nonl();
@@ -269,13 +274,16 @@ CursesInput NcursesTerminal::NextInput() {
 void NcursesTerminal::WaitForInput() {
   pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals_->ReadFd(), POLLIN, 0}};
   if (poll(fds, 2, -1) < 0) return;  // interrupted: the pipe tells why
-  for (const int signal_number : signals_->Drain()) {
-    if (signal_number != SIGWINCH) throw ProgramExit(ExitStatusOf(signal_number));
-    winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-      resizeterm(size.ws_row, size.ws_col);
+  // The pipe is read only when it holds a signal, so a key costs no extra system call.
+  if ((fds[1].revents & POLLIN) != 0) {
+    for (const int signal_number : signals_->Drain()) {
+      if (signal_number != SIGWINCH) throw ProgramExit(ExitStatusOf(signal_number));
+      winsize size{};
+      if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        resizeterm(size.ws_row, size.ws_col);
+      }
+      OnResize();
     }
-    OnResize();
   }
   if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) hung_up_ = true;
 }
