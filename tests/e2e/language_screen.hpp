@@ -5,11 +5,12 @@
 #include <string_view>
 
 #include "e2e/pty_session.hpp"
+#include "support/screen_text.hpp"
 
 // Reading a practice line of any letters back from the screen, for languages beyond ASCII.
 namespace tapir::e2e {
 
-std::string Utf8(std::u32string_view text);
+using support::Utf8;
 
 // Waits until row 1 holds 80 characters, each one of `letters`, row 2 is blank and the cursor
 // stands at its start; returns the line, or the empty text after a recorded failure.

@@ -33,6 +33,12 @@ inline std::string Utf8(char32_t c) {
   return s;
 }
 
+inline std::string Utf8(std::u32string_view text) {
+  std::string out;
+  for (char32_t c : text) out += Utf8(c);
+  return out;
+}
+
 // Code page 437 bytes as the PC screen shows them, in UTF-8.
 inline std::string Utf8FromCp437(std::string_view bytes) {
   std::string out;
