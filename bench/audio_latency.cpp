@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -36,17 +37,26 @@ Summary Summarize(std::vector<double> values) {
 void DelayAccuracy() {
   setenv("TAPIR_NO_SOUND", "1", 1);
   SdlToneGenerator generator;
-  std::printf("DelayMs overshoot (us): requested, median, p99, max\n");
+  std::printf("DelayMs overshoot (us): requested, median, p99, max; CPU per wait (us, median)\n");
+  const auto thread_cpu_us = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+  };
   for (int ms : {1, 20, 40, 100}) {
     const int runs = ms == 1 ? 200 : 2000 / ms;
     std::vector<double> over;
+    std::vector<double> cpu;
     for (int i = 0; i < runs; ++i) {
+      const double cpu_start = thread_cpu_us();
       const auto start = Clock::now();
       generator.DelayMs(static_cast<std::uint16_t>(ms));
       over.push_back(Micros(Clock::now() - start) - ms * 1000.0);
+      cpu.push_back(thread_cpu_us() - cpu_start);
     }
     const Summary s = Summarize(over);
-    std::printf("  %3d ms  %7.1f %7.1f %7.1f\n", ms, s.median, s.p99, s.max);
+    std::printf("  %3d ms  %7.1f %7.1f %7.1f   %6.1f\n", ms, s.median, s.p99, s.max,
+                Summarize(cpu).median);
   }
   unsetenv("TAPIR_NO_SOUND");
 }

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <dlfcn.h>
 #include <pthread.h>
+#include <sys/prctl.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -18,7 +19,9 @@ constexpr int kLagBuffers = 2;
 // every start is followed by its stop, so no tone is left sounding.
 constexpr std::size_t kMaxPending = 256;
 
-constexpr std::chrono::microseconds kSpunTail{300};
+// With the timer slack at its least, a sleep on this kind of machine wakes some tens of
+// microseconds late; that much is spun out.
+constexpr std::chrono::microseconds kSpunTail{60};
 
 std::int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -26,10 +29,13 @@ std::int64_t NowNs() {
       .count();
 }
 
-// A sleep wakes a tenth of a millisecond late or so, which a 1 ms click would show: the last
-// stretch is spun out instead. The spin never yields: on a busy machine a yield can hand the
-// processor to another program for a whole time slice of several milliseconds.
+// A sleep wakes late, by the thread's timer slack (50 us unless set) and the wake-up itself,
+// which a 1 ms click would show: the slack is set to its least once per thread, and the last
+// stretch is spun out. The spin never yields: on a busy machine a yield can hand the processor
+// to another program for a whole time slice of several milliseconds.
 void WaitUntil(std::int64_t deadline_ns) {
+  thread_local const int slack_set = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  static_cast<void>(slack_set);
   const auto deadline =
       std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadline_ns));
   std::this_thread::sleep_until(deadline - kSpunTail);
