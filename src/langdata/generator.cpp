@@ -1,10 +1,12 @@
 #include "langdata/generator.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/program_exit.hpp"
+#include "platform/stop_request.hpp"
 
 namespace tapir::langdata {
 
@@ -45,6 +47,53 @@ std::uint32_t LittleEndian32(const unsigned char* bytes) {
          static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
+// The total of one context's n records under the factors, in 32-bit two's complement.
+std::int32_t WeightedTotal(const unsigned char* records,
+                           const std::vector<std::uint16_t>& factors) {
+  std::uint32_t sum = 0;
+  for (std::size_t x = 0; x < factors.size(); ++x) {
+    sum += LittleEndian32(&records[kRecordSize * x]) * factors[x];
+  }
+  return static_cast<std::int32_t>(sum);
+}
+
+enum class TableScan {
+  kProductive,  // some context has a positive total: composing goes on
+  kBarren,      // every context has a total of 0 or less: the table gives no text
+  kShort,       // no context there has a positive total, and the file ends before the last one
+};
+
+// Reads the whole table once, in large pieces, to settle whether any context can give a letter.
+TableScan ScanTable(platform::File& file, const std::string& file_name,
+                    const std::vector<std::uint16_t>& factors) {
+  const std::size_t n = factors.size();
+  const std::size_t context_bytes = kRecordSize * n;
+  const std::uint32_t contexts = static_cast<std::uint32_t>(n * n * n);
+  constexpr std::uint32_t kContextsPerRead = 1024;
+  std::vector<unsigned char> chunk(context_bytes * kContextsPerRead);
+  for (std::uint32_t first = 0; first < contexts; first += kContextsPerRead) {
+    platform::ThrowIfStopRequested();
+    const std::uint32_t count = std::min(kContextsPerRead, contexts - first);
+    const std::uint32_t offset = static_cast<std::uint32_t>(first * context_bytes);
+    std::uint32_t complete = count;
+    if (!ReadRecords(file, file_name, offset, chunk.data(), count * context_bytes)) {
+      // The file ends within this piece: only the contexts it holds in full count.
+      complete = 0;
+      while (complete < count &&
+             ReadRecords(file, file_name,
+                         static_cast<std::uint32_t>(offset + complete * context_bytes),
+                         &chunk[complete * context_bytes], context_bytes)) {
+        ++complete;
+      }
+    }
+    for (std::uint32_t i = 0; i < complete; ++i) {
+      if (WeightedTotal(&chunk[i * context_bytes], factors) > 0) return TableScan::kProductive;
+    }
+    if (complete < count) return TableScan::kShort;
+  }
+  return TableScan::kBarren;
+}
+
 }  // namespace
 
 ShortString GenerateLine(std::uint16_t length, const ShortString& language_name,
@@ -70,12 +119,16 @@ ShortString GenerateLine(std::uint16_t length, const ShortString& language_name,
   // Record numbers and sums are kept in unsigned 32 bits, which wrap as the two's-complement
   // values they stand for.
   const std::uint32_t n32 = n;
+  std::vector<std::uint16_t> factors(n);
+  for (unsigned x = 0; x < n; ++x) factors[x] = static_cast<std::uint16_t>(7u * tally[x] + 1u);
   std::vector<unsigned char> records(kRecordSize * n);
   std::vector<std::uint32_t> sums(n);
   ShortString line;
   std::uint32_t produced = 0;
   std::uint32_t empty_contexts = 0;
+  bool productive = false;  // settled by a scan of the table: some context gives a letter
   while (produced < length) {
+    platform::ThrowIfStopRequested();
     const std::uint32_t first_record = ((context[0] * n32 + context[1]) * n32 + context[2]) * n32;
     if (!ReadRecords(*file, file_name, first_record * kRecordSize, records.data(),
                      records.size())) {
@@ -83,9 +136,7 @@ ShortString GenerateLine(std::uint16_t length, const ShortString& language_name,
     }
     std::uint32_t sum = 0;
     for (unsigned x = 0; x < n; ++x) {
-      const std::uint32_t count = LittleEndian32(&records[kRecordSize * x]);
-      const std::uint16_t factor = static_cast<std::uint16_t>(7u * tally[x] + 1u);
-      sum += count * factor;
+      sum += LittleEndian32(&records[kRecordSize * x]) * factors[x];
       sums[x] = sum;
     }
     const auto total = static_cast<std::int32_t>(sum);
@@ -102,10 +153,23 @@ ShortString GenerateLine(std::uint16_t length, const ShortString& language_name,
       line.push_back(alphabet.Letters[chosen].Letter);  // beyond 255 letters nothing is stored
       ++produced;
       empty_contexts = 0;
-    } else if (++empty_contexts >= kMaxEmptyContexts) {
-      // Every context reached so far had no continuation: the line would never be completed.
-      Fail(console,
-           {"File \"" + file_name + "\" gives no text: no context reached has a positive count."});
+    } else if (!productive && ++empty_contexts >= kMaxEmptyContexts) {
+      // A long run without letters: the whole table decides whether any can ever come. While
+      // one context has a positive total, the walk through the empty ones reaches it in time.
+      switch (ScanTable(*file, file_name, factors)) {
+        case TableScan::kProductive:
+          productive = true;
+          break;
+        case TableScan::kShort:
+          Fail(console, {"ERROR!!!???"});
+        case TableScan::kBarren:
+          if (alphabet.Count == 0) {
+            Fail(console, {"File \"" + file_name + "\" gives no text: the alphabet \"" +
+                           language_name.str() + ".alp\" is missing or empty."});
+          }
+          Fail(console, {"File \"" + file_name +
+                         "\" gives no text: none of its contexts has a positive count."});
+      }
     }
     context[0] = context[1];
     context[1] = context[2];

@@ -16,13 +16,16 @@ struct GeneratorState {
   bool FirstCall = true;
 };
 
-// Consecutive contexts without a positive total after which a table is taken to give no text.
+// Consecutive contexts without a positive total after which the whole table is scanned once, to
+// settle whether it can give any text at all.
 inline constexpr std::uint32_t kMaxEmptyContexts = 100000;
 
 // Composes a line of `length` letters from the four-gram table language_name + ".gl4", each
 // letter weighted by 7 x its errors in `tally` + 1. A missing table, a short table or a table
-// that yields no letters writes its message through the console and ends the program (status 1);
-// a seek or close that fails is the fatal I/O error stop.
+// none of whose contexts has a positive total writes its message through the console and ends
+// the program (status 1); a table with any such context is composed from, however slowly. A seek
+// or close that fails is the fatal I/O error stop. Between contexts a requested stop is honoured
+// (ProgramExit with its status).
 ShortString GenerateLine(std::uint16_t length, const ShortString& language_name,
                          const Alphabet& alphabet, const ErrorTally& tally,
                          platform::FileService& files, platform::RandomSource& random,

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/program_exit.hpp"
+#include "platform/stop_request.hpp"
 
 namespace tapir::langdata {
 
@@ -75,6 +76,7 @@ void TextFileReader::Close() {
 }
 
 void TextFileReader::Fill() {
+  platform::ThrowIfStopRequested();  // a huge file must not hold up a signal
   buffer_pos_ = 0;
   buffer_len_ = 0;
   if (eof_ || file_ == nullptr) {

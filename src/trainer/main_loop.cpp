@@ -82,6 +82,7 @@ void Trainer::StartUp(const std::vector<std::string>& arguments) {
   DrawKeyboardNow();
   screen::WriteCells(ports_.video, 1, 25, ShortString(kBannerText));
   screen::FillAttr(ports_.video, 1, 25, kBannerColor, 80);
+  ports_.display.Present();  // the screen stands while the first line is composed
 }
 
 void Trainer::ComposeAndShowLine() {

@@ -169,22 +169,25 @@ TEST(MainLoopFailureTest, MissingFourGramTableIsReportedAfterTheScreenIsLeft) {
 TEST(MainLoopFailureTest, UnusableDataEndsWithAReadableMessage) {
   struct Case {
     const char* name;
-    std::string alphabet;
+    std::string alphabet;  // empty: no alphabet file
     std::string table;
     const char* message;
   };
+  const std::string shipped_table = ReadShipped("data/eng.gl4");
   const Case kCases[] = {
       // Half the records: the first context beyond them stops the program.
       {"short table", AlphabetFile("asd"), FourGramFile(3).substr(0, 4 * 128), "ERROR!!!???"},
       {"table of zeros", AlphabetFile("asd"), std::string(4 * 256, '\0'),
-       "File \"eng.gl4\" gives no text: no context reached has a positive count."},
+       "File \"eng.gl4\" gives no text: none of its contexts has a positive count."},
       {"too many letters", CrLf({"Big", "120", "aa"}), FourGramFile(3),
        "Tapir: alphabet \"eng.alp\" declares 120 letters; at most 99 letters are supported"},
+      {"the English table without its alphabet", "", shipped_table,
+       "File \"eng.gl4\" gives no text: the alphabet \"eng.alp\" is missing or empty."},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    dir.Write("eng.alp", c.alphabet);
+    if (!c.alphabet.empty()) dir.Write("eng.alp", c.alphabet);
     dir.Write("eng.gl4", c.table);
     auto s = StartTrainer(dir);
     EXPECT_EQ(s->WaitExit(std::chrono::seconds(30)), 1);
@@ -192,6 +195,27 @@ TEST(MainLoopFailureTest, UnusableDataEndsWithAReadableMessage) {
     EXPECT_TRUE(s->TerminalCooked());
     EXPECT_TRUE(s->ScreenContains(c.message)) << s->Dump();
   }
+}
+
+TEST(MainLoopFailureTest, TableWithOneProductiveContextGivesItsLines) {
+  // 26 letters; only three spaces continue, with "a": about 20,000 empty contexts a letter.
+  TempDir dir;
+  dir.Write("eng.alp", AlphabetFile("abcdefghijklmnopqrstuvwxyz"));
+  WriteOneContextTable(dir, 26);
+  auto s = StartTrainer(dir);
+  const std::string all_a(kLineLength, 'a');
+  for (int line = 1; line <= 3; ++line) {
+    SCOPED_TRACE(line);
+    ASSERT_TRUE(s->WaitFor(
+        "a line of a only",
+        [&] { return s->Row(1) == all_a && s->RowText(2).empty() && s->CursorColumn() == 1; },
+        std::chrono::seconds(60)));
+    s->Send(all_a);
+    ASSERT_TRUE(WaitForEcho(*s, all_a, kLineLength));
+    s->Send(kEnter);
+  }
+  s->Send(kCtrlC);
+  EXPECT_EQ(s->WaitExit(), 255);
 }
 
 TEST_F(MainLoopTest, CtrlCEndsWithStatus255WithoutTheFarewellScreen) {
@@ -241,6 +265,37 @@ TEST_F(MainLoopTest, NonUtf8LocaleStillDrawsTheBoxGlyphs) {
     s->Send("x");
     EXPECT_EQ(s->WaitExit(), 0);
   }
+}
+
+TEST_F(MainLoopTest, TerminalTypesThatCannotPlaceTheCursorAreRefused) {
+  struct Case {
+    const char* term;
+    const char* message;
+  };
+  const Case kCases[] = {
+      {"dumb", "Tapir: a terminal of type \"dumb\" cannot place the cursor"},
+      {"no-such-terminal", "Tapir: cannot drive a terminal of type \"no-such-terminal\""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.term);
+    auto s = StartTrainer(dir_, {}, {std::string("TERM=") + c.term});
+    EXPECT_EQ(s->WaitExit(), 1);
+    EXPECT_TRUE(s->ScreenContains(c.message)) << s->Dump();
+    EXPECT_EQ(s->Transcript().find("F1 Help"), std::string::npos) << "the screen streamed as text";
+    EXPECT_TRUE(s->ModesRestored());
+  }
+}
+
+TEST_F(MainLoopTest, LocaleOfAnotherCharsetIsRefusedNamingIt) {
+  // Not installed here, so its character set is known only from its name.
+  const std::string locale = "de_DE.ISO-8859-1";
+  auto s = StartTrainer(dir_, {}, {"LANG=" + locale, "LC_ALL=" + locale});
+  EXPECT_EQ(s->WaitExit(), 1);
+  EXPECT_TRUE(s->ScreenContains("Tapir: the locale \"" + locale + "\"")) << s->Dump();
+  const std::string& out = s->Transcript();
+  EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](char ch) { return (ch & 0x80) == 0; }))
+      << "bytes beyond ASCII sent";
+  EXPECT_TRUE(s->ModesRestored());
 }
 
 TEST_F(MainLoopTest, StdinThatIsNoTerminalIsRefusedOnStderr) {

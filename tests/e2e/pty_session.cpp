@@ -6,9 +6,11 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -123,14 +125,26 @@ PtySession::PtySession(const std::string& program, SessionOptions options)
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(rows_);
   ws.ws_col = static_cast<unsigned short>(columns_);
-  pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+  int slave = -1;
+  if (openpty(&master_, &slave, nullptr, nullptr, &ws) != 0) {
+    ADD_FAILURE() << "openpty failed: " << std::strerror(errno);
+    eof_ = true;
+    return;
+  }
+  tcgetattr(slave, &initial_modes_);
+  const rlimit no_core{0, 0};
+  pid_ = fork();
   if (pid_ == 0) {
+    close(master_);
+    if (login_tty(slave) != 0) _exit(125);
+    setrlimit(RLIMIT_CORE, &no_core);  // fatal signals are tested; their core dumps are not kept
     if (chdir(dir.c_str()) != 0) _exit(126);
     execve(image.argv[0], image.argv.data(), image.envp.data());
     _exit(127);
   }
+  close(slave);
   if (pid_ < 0) {
-    ADD_FAILURE() << "forkpty failed: " << std::strerror(errno);
+    ADD_FAILURE() << "fork failed: " << std::strerror(errno);
     eof_ = true;
     return;
   }
@@ -328,6 +342,14 @@ bool PtySession::ScreenContains(std::string_view text) const {
     if (Row(r).find(text) != std::string::npos) return true;
   }
   return false;
+}
+
+bool PtySession::ModesRestored() const {
+  termios now{};
+  if (tcgetattr(master_, &now) != 0) return false;
+  return now.c_iflag == initial_modes_.c_iflag && now.c_oflag == initial_modes_.c_oflag &&
+         now.c_cflag == initial_modes_.c_cflag && now.c_lflag == initial_modes_.c_lflag &&
+         std::memcmp(now.c_cc, initial_modes_.c_cc, sizeof now.c_cc) == 0;
 }
 
 bool PtySession::TerminalCooked() const {

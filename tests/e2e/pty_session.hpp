@@ -1,5 +1,6 @@
 #pragma once
 
+#include <termios.h>
 #include <vterm.h>
 
 #include <chrono>
@@ -103,6 +104,8 @@ class PtySession {
 
   // The line discipline of the pty is back in canonical mode with echo.
   bool TerminalCooked() const;
+  // Every mode of the pty's line discipline is as it was before the program started.
+  bool ModesRestored() const;
   // Every byte the program wrote.
   const std::string& Transcript() const { return transcript_; }
   std::string Dump() const;
@@ -120,6 +123,7 @@ class PtySession {
 
   int master_ = -1;
   int pid_ = -1;
+  termios initial_modes_{};
   bool eof_ = false;
   std::optional<int> status_;
   int columns_;

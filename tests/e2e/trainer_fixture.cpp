@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "support/screen_picture.hpp"
@@ -13,6 +16,32 @@ void WriteLanguage(const TempDir& dir, std::string_view letters, std::string_vie
   const std::string base(language);
   dir.Write(base + ".alp", AlphabetFile(letters));
   dir.Write(base + ".gl4", FourGramFile(static_cast<int>(letters.size())));
+}
+
+void WriteSparse(const TempDir& dir, std::string_view name, std::uint64_t size,
+                 std::uint64_t offset, std::string_view bytes) {
+  const std::filesystem::path path = dir.path() / name;
+  { std::ofstream create(path, std::ios::binary); }
+  std::filesystem::resize_file(path, size);
+  if (bytes.empty()) return;
+  std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+  out.seekp(static_cast<std::streamoff>(offset));
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void WriteOneContextTable(const TempDir& dir, int letter_count, std::string_view name) {
+  const std::uint64_t n = static_cast<std::uint64_t>(letter_count) + 1;
+  // Record 1: letter 1 after the context (0, 0, 0), count 1.
+  WriteSparse(dir, name, 4 * n * n * n * n, 4, std::string_view("\1\0\0\0", 4));
+}
+
+std::string ReadShipped(std::string_view relative_path) {
+  const char* source = std::getenv("TAPIR_SOURCE_DIR");
+  EXPECT_NE(source, nullptr) << "TAPIR_SOURCE_DIR is not set";
+  std::ifstream in(std::filesystem::path(source != nullptr ? source : ".") / relative_path,
+                   std::ios::binary);
+  EXPECT_TRUE(in.is_open()) << "cannot open " << relative_path;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string TrainerBinary() { return TAPIR_BINARY; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -22,6 +23,18 @@ using support::AlphabetFile;
 using support::CrLf;
 using support::FourGramFile;
 using support::TempDir;
+
+// A file of `size` bytes that holds `bytes` at `offset` and zeros (a hole, taking no disk space)
+// everywhere else.
+void WriteSparse(const TempDir& dir, std::string_view name, std::uint64_t size,
+                 std::uint64_t offset = 0, std::string_view bytes = {});
+
+// A four-gram table for `letter_count` letters, n = letter_count + 1, in which only the context
+// of three spaces continues, with the first letter; stored sparse.
+void WriteOneContextTable(const TempDir& dir, int letter_count, std::string_view name = "eng.gl4");
+
+// The bytes of a file of the source tree, such as "data/eng.gl4".
+std::string ReadShipped(std::string_view relative_path);
 
 // Writes <language>.alp and <language>.gl4 for the letters.
 void WriteLanguage(const TempDir& dir, std::string_view letters = "asd",

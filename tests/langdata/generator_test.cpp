@@ -9,6 +9,7 @@
 
 #include "files_test.hpp"
 #include "platform/std_random.hpp"
+#include "platform/stop_request.hpp"
 #include "support/fakes.hpp"
 #include "support/language_files.hpp"
 #include "support/screen_text.hpp"
@@ -273,14 +274,75 @@ TEST_F(GeneratorTest, ShortTableWorksUntilAContextBeyondItsEnd) {
 }
 
 TEST_F(GeneratorTest, TableWithoutAnyTextEndsInsteadOfLooping) {
-  alphabet = Letters(0);
-  WriteFile("t.gl4", FourGramTable(1, Everywhere({0})));
+  struct Case {
+    const char* name;
+    int letters;
+    const char* message;
+  };
+  const Case kCases[] = {
+      {"letters", 2, "File \"t.gl4\" gives no text: none of its contexts has a positive count."},
+      {"no alphabet", 0,
+       "File \"t.gl4\" gives no text: the alphabet \"t.alp\" is missing or empty."},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    alphabet = Letters(c.letters);
+    // Negative and wrapping counts make no positive total either.
+    WriteFile("t.gl4", FourGramTable(c.letters + 1u, Everywhere({0, -1, 0})));
+    fakes::ScriptedRandom random;
+    state = {};
+    console.GotoXY(1, 1);
+    std::string message;
+    EXPECT_EQ(ExitStatusOf([&] { Generate(80, random); }, &message), 1);
+    EXPECT_EQ(message, c.message);
+    EXPECT_EQ(Row(video, 1, 40), message.substr(0, 40));
+  }
+}
+
+// The walk stays among empty contexts for far longer than the limit; the scan then finds the
+// one context with a letter, and composing goes on until the walk reaches it.
+TEST_F(GeneratorTest, OneProductiveContextIsReachedHoweverLongTheWalk) {
+  alphabet = Letters(1);
+  WriteFile("t.gl4", FourGramTable(2, [](unsigned a, unsigned b, unsigned c, unsigned x) {
+              return a == 0 && b == 0 && c == 0 && x == 1;
+            }));
+  fakes::ScriptedRandom random;
+  random.below.assign(3 + kMaxEmptyContexts + 50000, 1);  // (1,1,1), then fallbacks of 1
+  EXPECT_EQ(Generate(3, random).str(), "aaa");            // then fallbacks of 0 lead to (0,0,0)
+  EXPECT_TRUE(random.below.empty());
+}
+
+TEST_F(GeneratorTest, ShortTableIsJudgedByTheContextsItHolds) {
+  alphabet = Letters(1);
+  // Contexts 0 to 3 are there and empty; the walk never leaves (0,0,0) before the limit.
+  WriteFile("t.gl4", FourGramTable(2, Everywhere({0, 0}), 8));
   fakes::ScriptedRandom random;
   std::string message;
-  EXPECT_EQ(ExitStatusOf([&] { Generate(80, random); }, &message), 1);
-  EXPECT_NE(message.find("\"t.gl4\""), std::string::npos) << message;
-  EXPECT_EQ(Row(video, 1, static_cast<int>(message.size() < 80 ? message.size() : 80)),
-            message.substr(0, 80));
+  EXPECT_EQ(ExitStatusOf([&] { Generate(1, random); }, &message), 1);
+  EXPECT_EQ(message, "ERROR!!!???");
+}
+
+// A source that requests the stop on its nth draw of a fallback, as a signal would.
+class StoppingRandom : public fakes::ScriptedRandom {
+ public:
+  explicit StoppingRandom(int n) : left_(n) {}
+  unsigned Below(unsigned m) override {
+    if (--left_ == 0) platform::RequestStop(143);
+    return ScriptedRandom::Below(m);
+  }
+
+ private:
+  int left_;
+};
+
+TEST_F(GeneratorTest, RequestedStopEndsComposingAtTheNextContext) {
+  alphabet = Letters(1);
+  WriteFile("t.gl4", FourGramTable(2, Everywhere({0, 0})));  // would walk 100,000 contexts
+  StoppingRandom random(1000);
+  EXPECT_EQ(ExitStatusOf([&] { Generate(80, random); }), 143);
+  platform::ClearStopRequest();
+  EXPECT_EQ(state.Context, (std::array<std::uint8_t, 3>{0, 0, 0}));
+  EXPECT_EQ(ExitStatusOf([&] { Generate(0, random); }), -1) << "the request is gone";
 }
 
 TEST_F(GeneratorTest, LetterMissedOnceIsDrawnAboutEightTimesAsOften) {

@@ -5,9 +5,12 @@
 #include <pthread.h>
 #include <sys/prctl.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/stop_request.hpp"
 
 namespace tapir::platform {
 
@@ -22,6 +25,8 @@ constexpr std::size_t kMaxPending = 256;
 // With the timer slack at its least, a sleep on this kind of machine wakes some tens of
 // microseconds late; that much is spun out.
 constexpr std::chrono::microseconds kSpunTail{60};
+// How often a long delay looks for a requested stop.
+constexpr std::chrono::milliseconds kStopCheckInterval{10};
 
 std::int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -32,13 +37,23 @@ std::int64_t NowNs() {
 // A sleep wakes late, by the thread's timer slack (50 us unless set) and the wake-up itself,
 // which a 1 ms click would show: the slack is set to its least once per thread, and the last
 // stretch is spun out. The spin never yields: on a busy machine a yield can hand the processor
-// to another program for a whole time slice of several milliseconds.
-void WaitUntil(std::int64_t deadline_ns) {
+// to another program for a whole time slice of several milliseconds. A stoppable wait sleeps in
+// slices and ends early once a stop is requested, so that a signal during a beep ends the
+// program promptly.
+void WaitUntil(std::int64_t deadline_ns, bool stoppable = false) {
   thread_local const int slack_set = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   static_cast<void>(slack_set);
   const auto deadline =
       std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadline_ns));
-  std::this_thread::sleep_until(deadline - kSpunTail);
+  if (stoppable) {
+    for (auto now = std::chrono::steady_clock::now(); now < deadline - kSpunTail;
+         now = std::chrono::steady_clock::now()) {
+      if (StopRequested()) return;
+      std::this_thread::sleep_until(std::min(deadline - kSpunTail, now + kStopCheckInterval));
+    }
+  } else {
+    std::this_thread::sleep_until(deadline - kSpunTail);
+  }
   while (std::chrono::steady_clock::now() < deadline) {
   }
 }
@@ -107,16 +122,16 @@ void SdlToneGenerator::DelayMs(std::uint16_t ms) {
   std::unique_lock lock(mutex_);
   const std::int64_t start = NowNs();
   const std::int64_t held_at_start = hold_.HeldUntil(start);
-  while (true) {
+  while (!StopRequested()) {
     if (hold_.Holding()) {
-      hold_ended_.wait(lock);
+      hold_ended_.wait_for(lock, kStopCheckInterval);
       continue;
     }
     const std::int64_t now = NowNs();
     const std::int64_t end = hold_.WaitEnd(start, wait_ns, held_at_start, now);
     if (now >= end) return;
     lock.unlock();
-    WaitUntil(end);
+    WaitUntil(end, true);
     lock.lock();
   }
 }

@@ -54,7 +54,7 @@ class SdlToneGenerator : public ToneGenerator {
   void StartTone(std::uint16_t hz) override;
   void StopTone() override;
   // Waits until the deadline on the steady clock, moved on by the timer routine's tones: a
-  // sleep, then a short spin.
+  // sleep, then a short spin. Returns early once a stop is requested (stop_request.hpp).
   void DelayMs(std::uint16_t ms) override;
   // While on, the device stays open and running, so that no tone starts late.
   void KeepRunning(bool on) override;

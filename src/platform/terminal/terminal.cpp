@@ -5,8 +5,10 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -15,12 +17,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/terminal/screen_fit.hpp"
 #include "platform/terminal/text_wrap.hpp"
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
+#include <term.h>
 
 #include "platform/program_exit.hpp"
+#include "platform/stop_request.hpp"
 
 namespace tapir::platform {
 
@@ -29,8 +34,15 @@ namespace {
 // The write end of the signal pipe, for the handler.
 volatile std::sig_atomic_t g_signal_fd = -1;
 
+int ExitStatusOf(int signal_number) {
+  return signal_number == SIGINT ? kBreakStatus : 128 + signal_number;
+}
+
+// A termination signal requests the stop at once, for work that runs long between key waits;
+// the pipe wakes the key wait.
 extern "C" void OnSignal(int signal_number) {
   const int saved_errno = errno;
+  if (signal_number != SIGWINCH) RequestStop(ExitStatusOf(signal_number));
   const unsigned char byte = static_cast<unsigned char>(signal_number);
   if (g_signal_fd >= 0) {
     [[maybe_unused]] const ssize_t written = write(g_signal_fd, &byte, 1);
@@ -38,7 +50,90 @@ extern "C" void OnSignal(int signal_number) {
   errno = saved_errno;
 }
 
-constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH};
+constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH};
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// What the fatal signals' handler needs to give the terminal back, prepared while the terminal
+// is taken over: the modes found at start, and the bytes that reset the attributes, the keypad
+// and the cursor and leave the alternate screen.
+struct FatalRestore {
+  volatile std::sig_atomic_t armed = 0;
+  termios modes{};
+  char bytes[512]{};
+  std::size_t length = 0;
+  struct sigaction previous[std::size(kFatalSignals)]{};
+};
+FatalRestore g_fatal;
+
+// Async-signal-safe only: the terminal is put back with tcsetattr and one write, then the signal
+// goes on to the disposition found at start (the default action: the core dump). A fault raised
+// by an instruction comes again when the handler returns; a signal sent is raised once more.
+extern "C" void OnFatalSignal(int signal_number, siginfo_t* info, void*) {
+  const int saved_errno = errno;
+  if (g_fatal.armed != 0) {
+    g_fatal.armed = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_fatal.modes);
+    std::size_t done = 0;
+    while (done < g_fatal.length) {
+      const ssize_t n = write(STDOUT_FILENO, g_fatal.bytes + done, g_fatal.length - done);
+      if (n > 0) {
+        done += static_cast<std::size_t>(n);
+      } else if (n == 0 || errno != EINTR) {
+        break;
+      }
+    }
+  }
+  for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
+    if (kFatalSignals[i] == signal_number) sigaction(signal_number, &g_fatal.previous[i], nullptr);
+  }
+  if (info == nullptr || info->si_code <= 0) raise(signal_number);
+  errno = saved_errno;
+}
+
+// Appends the terminal's string capability `name`, if it has one, to the fatal restore bytes.
+void AppendCapability(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return;
+  const std::size_t length = std::strlen(value);
+  if (g_fatal.length + length > sizeof g_fatal.bytes) return;
+  std::memcpy(g_fatal.bytes + g_fatal.length, value, length);
+  g_fatal.length += length;
+}
+
+void ArmFatalRestore(const termios& modes) {
+  g_fatal.modes = modes;
+  g_fatal.length = 0;
+  for (const char* name : {"sgr0", "rmkx", "cnorm", "rmcup"}) AppendCapability(name);
+  struct sigaction action {};
+  action.sa_sigaction = OnFatalSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
+    sigaction(kFatalSignals[i], &action, &g_fatal.previous[i]);
+  }
+  g_fatal.armed = 1;
+}
+
+void DisarmFatalRestore() {
+  g_fatal.armed = 0;
+  for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
+    sigaction(kFatalSignals[i], &g_fatal.previous[i], nullptr);
+  }
+}
+
+// A stack for the fatal signals' handler, so that it runs even when the fault is a stack
+// overflow; installed only where the thread has none yet.
+alignas(16) char g_signal_stack[64 * 1024];
+
+void InstallSignalStack() {
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0) return;
+  stack_t stack{};
+  stack.ss_sp = g_signal_stack;
+  stack.ss_size = sizeof g_signal_stack;
+  sigaltstack(&stack, nullptr);
+}
+
 constexpr int kEscDelayMs = 25;
 
 bool IsUtf8Locale() {
@@ -46,21 +141,87 @@ bool IsUtf8Locale() {
   return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
 }
 
-// The character type from the user's environment, else the first UTF-8 locale there is. Only
-// LC_CTYPE changes, so number formats and messages elsewhere stay the C ones.
+// The locale the environment names for the character type, as setlocale looks it up.
+std::string LocaleNameFromEnvironment() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return "";
+}
+
+// True for a locale name without a character set of its own beyond ASCII ("C", "POSIX", none),
+// or whose character set part says UTF-8 in any of its spellings.
+bool NamesAsciiOrUtf8(const std::string& name) {
+  if (name.empty() || name == "C" || name == "POSIX") return true;
+  const std::size_t dot = name.find('.');
+  if (dot == std::string::npos) return false;
+  std::string charset;
+  for (std::size_t i = dot + 1; i < name.size() && name[i] != '@'; ++i) {
+    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+    if (c != '-' && c != '_') charset += c;
+  }
+  return charset == "utf8";
+}
+
+[[noreturn]] void RefuseLocale(const std::string& name, const std::string& what) {
+  throw ProgramExit(1, "Tapir: the locale \"" + name + "\" " + what +
+                           "; Tapir draws its screen in UTF-8 only. Start it in a UTF-8 locale "
+                           "(for example LC_ALL=C.UTF-8) on a terminal set to UTF-8.");
+}
+
+// The character type from the user's environment when it is UTF-8. A plain C or POSIX locale
+// takes the first UTF-8 locale there is instead; any other character set is refused, since
+// the screen would reach such a terminal as garbage. Only LC_CTYPE changes, so number formats
+// and messages elsewhere stay the C ones.
 void SetUtf8Locale() {
-  std::setlocale(LC_CTYPE, "");
-  if (IsUtf8Locale()) return;
-  for (const char* name : {"C.UTF-8", "en_US.UTF-8"}) {
-    if (std::setlocale(LC_CTYPE, name) != nullptr && IsUtf8Locale()) return;
+  const std::string name = LocaleNameFromEnvironment();
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    if (IsUtf8Locale()) return;
+    const char* codeset = nl_langinfo(CODESET);
+    const std::string charset = codeset != nullptr ? codeset : "";
+    if (charset != "ANSI_X3.4-1968") RefuseLocale(name, "uses the character set " + charset);
+  } else if (!NamesAsciiOrUtf8(name)) {
+    RefuseLocale(name, "is not installed here and does not name UTF-8");
+  }
+  for (const char* fallback : {"C.UTF-8", "en_US.UTF-8"}) {
+    if (std::setlocale(LC_CTYPE, fallback) != nullptr && IsUtf8Locale()) return;
   }
   throw ProgramExit(1,
                     "Tapir: no UTF-8 locale is available (tried the environment's, C.UTF-8 "
                     "and en_US.UTF-8)");
 }
 
-int ExitStatusOf(int signal_number) {
-  return signal_number == SIGINT ? kBreakStatus : 128 + signal_number;
+// Refuses a terminal type that curses cannot drive, or that cannot address the cursor (such as
+// "dumb"), on which the screen would come out as a stream of text.
+void CheckTerminalType() {
+  const char* term = std::getenv("TERM");
+  const std::string type = term != nullptr ? term : "";
+  int error = 0;
+  if (type.empty() || setupterm(type.c_str(), STDOUT_FILENO, &error) != OK) {
+    throw ProgramExit(1, "Tapir: cannot drive a terminal of type \"" + type +
+                             "\"; set TERM to the terminal's type (for example xterm-256color)");
+  }
+  const char* cup = tigetstr("cup");
+  const bool addressable = cup != nullptr && cup != reinterpret_cast<const char*>(-1);
+  del_curterm(cur_term);
+  if (!addressable) {
+    throw ProgramExit(1, "Tapir: a terminal of type \"" + type +
+                             "\" cannot place the cursor, which a full screen needs; set TERM to "
+                             "the terminal's type (for example xterm-256color)");
+  }
+}
+
+// Raw keys, except that the terminal's own Ctrl-C raises SIGINT: the break then ends the
+// program wherever it is, not only at a key wait. Quit and suspend stay keys as in raw mode.
+void BreakKeyRaisesSigint() {
+  termios modes{};
+  if (tcgetattr(STDIN_FILENO, &modes) != 0) return;
+  modes.c_lflag |= ISIG;
+  modes.c_cc[VINTR] = 3;
+  modes.c_cc[VQUIT] = _POSIX_VDISABLE;
+  modes.c_cc[VSUSP] = _POSIX_VDISABLE;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &modes) == 0) def_prog_mode();
 }
 
 }  // namespace
@@ -121,6 +282,9 @@ NcursesTerminal::NcursesTerminal(const VideoMemory& video, const Console& consol
     throw ProgramExit(1, "Tapir: standard input and output must be a terminal");
   }
   SetUtf8Locale();
+  CheckTerminalType();
+  termios found_modes{};
+  tcgetattr(STDIN_FILENO, &found_modes);
   // Installed before curses starts, so that curses keeps its hands off these signals.
   signals_ = std::make_unique<SignalPipe>();
   screen_ = newterm(nullptr, stdout, stdin);
@@ -136,6 +300,7 @@ NcursesTerminal::NcursesTerminal(const VideoMemory& video, const Console& consol
   endwin();
   refresh();
   raw();
+  BreakKeyRaisesSigint();
   noecho();
   nonl();
   meta(stdscr, TRUE);
@@ -147,13 +312,16 @@ NcursesTerminal::NcursesTerminal(const VideoMemory& video, const Console& consol
   for (const Palette::PairColours& p : palette_.Pairs()) {
     init_pair(p.pair, p.foreground, p.background);
   }
-  too_small_ = LINES < VideoMemory::kRows || COLS < VideoMemory::kColumns;
+  fit_ = FitScreen(COLS, LINES, RowIsBlank(video_, 24));
+  InstallSignalStack();
+  ArmFatalRestore(found_modes);
 }
 
 NcursesTerminal::~NcursesTerminal() { Restore(); }
 
 void NcursesTerminal::Restore() {
   if (screen_ == nullptr) return;
+  DisarmFatalRestore();
   curs_set(1);
   endwin();
   delscreen(screen_);
@@ -162,7 +330,13 @@ void NcursesTerminal::Restore() {
 
 void NcursesTerminal::Present() {
   if (screen_ == nullptr) return;
-  if (too_small_) {
+  const ScreenFit fit = FitScreen(COLS, LINES, RowIsBlank(video_, 24));
+  if (fit != fit_) {
+    fit_ = fit;
+    clear();  // another layout: repaint everything
+    frame_.Invalidate();
+  }
+  if (fit_ == ScreenFit::kTooSmall) {
     DrawTooSmall();
     return;
   }
@@ -171,6 +345,8 @@ void NcursesTerminal::Present() {
   for (const int cell : frame_.Changes(video_)) {
     const int row = cell / VideoMemory::kColumns + 1;
     const int column = cell % VideoMemory::kColumns + 1;
+    const int line = TerminalRow(row, fit_);
+    if (line < 0) continue;
     const CellStyle style = palette_.Style(video_.Attr(column, row));
     attr_t attrs = A_NORMAL;
     if (style.bold) attrs |= A_BOLD;
@@ -180,20 +356,20 @@ void NcursesTerminal::Present() {
                               L'\0'};
     cchar_t wide_cell;
     setcchar(&wide_cell, glyph, attrs, style.pair, nullptr);
-    // At the bottom-right corner of an 80x25 terminal this reports the cursor cannot advance;
-    // the cell is written all the same.
-    mvadd_wch(row - 1, column - 1, &wide_cell);
+    // At the bottom-right corner of the terminal this reports the cursor cannot advance; the
+    // cell is written all the same.
+    mvadd_wch(line, column - 1, &wide_cell);
   }
-  curs_set(console_.CursorVisible() ? 1 : 0);
-  move(console_.ScreenRow() - 1, console_.ScreenColumn() - 1);
+  const int cursor_line = TerminalRow(console_.ScreenRow(), fit_);
+  curs_set(console_.CursorVisible() && cursor_line >= 0 ? 1 : 0);
+  if (cursor_line >= 0) move(cursor_line, console_.ScreenColumn() - 1);
   refresh();
 }
 
 void NcursesTerminal::DrawTooSmall() {
+  const bool needs_row24 = COLS >= kMinTerminalColumns && LINES >= kMinTerminalRows;
   const std::string message =
-      "Tapir needs a terminal of at least " + std::to_string(VideoMemory::kColumns) + " x " +
-      std::to_string(VideoMemory::kRows) + "; this one is " + std::to_string(COLS) + " x " +
-      std::to_string(LINES) + ". Please enlarge it.";
+      TooSmallMessage(COLS, LINES, needs_row24 ? VideoMemory::kRows : kMinTerminalRows);
   frame_.Invalidate();  // the screen's cells are drawn over
   erase();
   attrset(A_NORMAL);
@@ -207,13 +383,13 @@ void NcursesTerminal::DrawTooSmall() {
 }
 
 void NcursesTerminal::OnResize() {
-  too_small_ = LINES < VideoMemory::kRows || COLS < VideoMemory::kColumns;
   clear();  // the terminal's contents are unknown now: repaint everything
   frame_.Invalidate();
   Present();
 }
 
 std::uint8_t NcursesTerminal::ReadKey() {
+  ThrowIfStopRequested();  // a signal that came while keys were waiting goes first
   if (queued_) {
     const std::uint8_t byte = *queued_;
     queued_.reset();
@@ -241,7 +417,12 @@ std::uint8_t NcursesTerminal::ReadKey() {
       default:
         break;
     }
-    if (too_small_ || key.count == 0) continue;
+    if (fit_ == ScreenFit::kTooSmall) {
+      // Only the way out works here: Esc ends the program as the farewell screen would.
+      if (key.count == 1 && key.bytes[0] == 27) throw ProgramExit(0);
+      continue;
+    }
+    if (key.count == 0) continue;
     if (key.count == 2) queued_ = key.bytes[1];
     return key.bytes[0];
   }

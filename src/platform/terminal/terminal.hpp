@@ -10,6 +10,7 @@
 #include "platform/terminal/frame_diff.hpp"
 #include "platform/terminal/key_decoder.hpp"
 #include "platform/terminal/palette.hpp"
+#include "platform/terminal/screen_fit.hpp"
 #include "platform/video_memory.hpp"
 
 struct screen;  // the curses SCREEN, kept out of this header with the curses macros
@@ -17,14 +18,20 @@ struct screen;  // the curses SCREEN, kept out of this header with the curses ma
 namespace tapir::platform {
 
 // The text screen and the keyboard on a terminal through ncursesw. The 80x25 screen is drawn in
-// the terminal's top-left corner; a smaller terminal shows a request to enlarge it instead.
-// SIGINT, SIGTERM and SIGHUP end the program at the next key wait, as ProgramExit with status
-// 255 (the break request), 143 and 129; a hang-up of the terminal also gives 129.
+// the terminal's top-left corner; on exactly 24 rows row 24 (unused) is left out; a smaller
+// terminal shows the size needed instead, where Esc ends the program with status 0.
+// SIGINT (also from the Ctrl-C key), SIGTERM, SIGHUP and SIGQUIT request the stop at once (see
+// stop_request.hpp) and end the key wait, as ProgramExit with status 255 (the break request),
+// 143, 129 and 131; a hang-up of the terminal also gives 129. On a fatal signal (SIGSEGV,
+// SIGBUS, SIGFPE, SIGILL, SIGABRT) the terminal's modes, screen and cursor are put back before
+// the signal takes its course.
 class NcursesTerminal : public Display, public Keyboard {
  public:
-  // Takes over the terminal (raw keys, no echo, the alternate screen). Throws ProgramExit(1)
-  // when standard input or output is no terminal or no UTF-8 locale can be had, before the
-  // terminal is touched. The cells' bytes are shown, and typed characters taken, in the page.
+  // Takes over the terminal (raw keys, no echo, the alternate screen). Throws ProgramExit(1),
+  // before the terminal is touched, when standard input or output is no terminal, when the
+  // locale's character set is neither UTF-8 nor plain ASCII (a C or POSIX locale is exchanged
+  // for a UTF-8 one), or when the terminal type cannot place the cursor. The cells' bytes are
+  // shown, and typed characters taken, in the page.
   NcursesTerminal(const VideoMemory& video, const Console& console,
                   const CodePage& page = kCodePage437);
   // Restores the terminal and puts the signal dispositions back.
@@ -36,8 +43,9 @@ class NcursesTerminal : public Display, public Keyboard {
   // cursor, shown or hidden.
   void Present() override;
   // The next byte of the DOS key stream. Waits without waking up until a key or a signal comes;
-  // redraws after a resize; keys typed while the terminal is too small are dropped. Throws
-  // ProgramExit on Ctrl-C and on the signals above. REQUIRES: not restored.
+  // redraws after a resize; keys typed while the terminal is too small are dropped, but for Esc.
+  // Throws ProgramExit on Ctrl-C, on the signals above and on a stop requested before.
+  // REQUIRES: not restored.
   std::uint8_t ReadKey() override;
 
   // Puts the terminal back as it was found: cooked mode, echo, cursor shown, normal screen.
@@ -60,7 +68,7 @@ class NcursesTerminal : public Display, public Keyboard {
   ::screen* screen_ = nullptr;
   Palette palette_ = Palette::For(0, 0);
   FrameDiff frame_;  // what curses was last given
-  bool too_small_ = false;
+  ScreenFit fit_ = ScreenFit::kWhole;
   bool hung_up_ = false;
   std::optional<std::uint8_t> queued_;  // the scan code of an extended key
   std::optional<CursesInput> pending_;  // read after Esc, not part of an Alt key

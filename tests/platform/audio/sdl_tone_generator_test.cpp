@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/stop_request.hpp"
+
 namespace tapir::platform {
 namespace {
 
@@ -291,6 +293,17 @@ TEST(SdlToneGeneratorTest, NoSoundVariableKeepsSdlUntouchedAndDelaysStillWait) {
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
   }
   EXPECT_FALSE(std::filesystem::exists(file));
+  unsetenv("TAPIR_NO_SOUND");
+}
+
+TEST(SdlToneGeneratorTest, RequestedStopCutsALongDelayShort) {
+  setenv("TAPIR_NO_SOUND", "1", 1);
+  {
+    SdlToneGenerator generator;
+    RequestStop(143);
+    generator.DelayMs(60000);  // a minute, unless cut short
+    ClearStopRequest();
+  }
   unsetenv("TAPIR_NO_SOUND");
 }
 

@@ -239,7 +239,8 @@ TEST(NcursesTerminalTest, SignalsAndHangUpEndTheKeyWaitWithTheirStatus) {
 TEST(NcursesTerminalTest, TooSmallTerminalAsksToBeEnlargedAndDropsKeysUntilItIs) {
   TerminalChild child(70, 20);
   ASSERT_EQ(child.ReadLine(), "ready");
-  ASSERT_TRUE(child.WaitForOutput("enlarge"));
+  ASSERT_TRUE(child.WaitForOutput("80 x 24"));
+  ASSERT_TRUE(child.WaitForOutput("Esc quits, Ctrl-C breaks."));
   EXPECT_EQ(child.Output().find(kBoxCorner), std::string::npos);
 
   // A key typed now is read and dropped: wait until the child has read it from the terminal.
@@ -261,6 +262,17 @@ TEST(NcursesTerminalTest, TooSmallTerminalAsksToBeEnlargedAndDropsKeysUntilItIs)
   EXPECT_EQ(child.ReadLine(), "107");
   child.Type("\x03");
   EXPECT_EQ(child.ReadLine(), "exit 255");
+}
+
+TEST(NcursesTerminalTest, EscInATooSmallTerminalEndsWithStatusZero) {
+  TerminalChild child(79, 25);
+  ASSERT_EQ(child.ReadLine(), "ready");
+  ASSERT_TRUE(child.WaitForOutput("Esc quits"));
+  child.Type("x\x1B");
+  EXPECT_EQ(child.ReadLine(), "exit 0");
+  termios modes{};
+  ASSERT_EQ(tcgetattr(child.Master(), &modes), 0);
+  EXPECT_NE(modes.c_lflag & ICANON, 0u);
 }
 
 TEST(NcursesTerminalTest, RefusesStandardInputThatIsNoTerminal) {
