@@ -170,6 +170,31 @@ void RenderCost() {
   }
 }
 
+// The first tone of a generator that opens on the first tone, in a process that has not loaded
+// SDL yet (so run first): from StartTone to the device running and to its first callback, SDL's
+// loading included.
+void FirstToneLatency(const char* driver) {
+  setenv("SDL_AUDIODRIVER", driver, 1);
+  SdlToneGenerator generator(SdlToneOptions{.open_on_first_tone = true});
+  const std::int64_t before = generator.RenderedSamples();
+  const auto start = Clock::now();
+  generator.StartTone(1000);
+  const ToneOutputState state =
+      generator.WaitWhile(ToneOutputState::kOpening, std::chrono::seconds(30));
+  const double running = Micros(Clock::now() - start);
+  if (state != ToneOutputState::kRunning) {
+    std::printf("First tone, driver %-5s: no device after %.2f ms\n", driver, running / 1000);
+    return;
+  }
+  while (generator.RenderedSamples() == before) std::this_thread::yield();
+  const double callback = Micros(Clock::now() - start);
+  generator.StopTone();
+  std::printf(
+      "First tone, SDL loaded on demand, driver %-5s (ms): running after %.2f, first callback "
+      "after %.2f\n",
+      driver, running / 1000, callback / 1000);
+}
+
 // From a StartTone on the closed device to the device running again and to its first callback;
 // the tone is heard from about then on.
 void ReopenLatency(const char* driver) {
@@ -207,6 +232,7 @@ void ReopenLatency(const char* driver) {
 int main() {
   const auto file = std::filesystem::temp_directory_path() / "tapir_bench_audio.raw";
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  FirstToneLatency("disk");
   DelayAccuracy();
   StartUp("disk");
   StartUp("alsa");

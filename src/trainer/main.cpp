@@ -36,7 +36,8 @@ namespace {
   platform::NcursesTerminal terminal(video, console, page);
   platform::TimeOfDayCounter time_of_day(platform::TicksSinceMidnight());
   platform::ThreadTimer timer(&time_of_day);
-  platform::SdlToneGenerator tone;
+  // SDL is loaded when the first tone is due, not at start-up.
+  platform::SdlToneGenerator tone(platform::SdlToneOptions{.open_on_first_tone = true});
   platform::StdRandom random;
   // The terminal serves as both the display and the keyboard, the timer's own time-of-day count
   // as the clock.

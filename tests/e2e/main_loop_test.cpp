@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
 
 #include "e2e/pty_session.hpp"
 #include "e2e/trainer_fixture.hpp"
@@ -350,6 +353,31 @@ TEST_F(MainLoopTest, AResizeRepaintsEveryCellOfTheScreen) {
     return true;
   }));
   ASSERT_TRUE(TypeLine(*s, line, 11, 12));
+}
+
+// True when the process has mapped a shared library whose name contains `name`.
+bool HasLibrary(int pid, std::string_view name) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.find(name) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST_F(MainLoopTest, SoundIsLoadedOnlyWhenTheFirstToneIsDue) {
+  const std::string tones = (dir_.path() / "tones.raw").string();
+  auto s = StartTrainer(dir_, {},
+                        {"TAPIR_NO_SOUND=0", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + tones});
+  const std::string line = WaitForLine(*s);
+  ASSERT_FALSE(line.empty());
+  EXPECT_FALSE(HasLibrary(s->Pid(), "libSDL2")) << "SDL was loaded before any tone";
+  // The first correct key clicks.
+  ASSERT_TRUE(TypeLine(*s, line, 1, 1));
+  ASSERT_TRUE(s->WaitFor("SDL loaded and its file written", [&] {
+    return HasLibrary(s->Pid(), "libSDL2") && std::filesystem::exists(tones);
+  }));
+  ASSERT_TRUE(TypeLine(*s, line, 2, 3));
 }
 
 }  // namespace

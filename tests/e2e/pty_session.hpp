@@ -100,6 +100,7 @@ class PtySession {
   bool CursorVisible() const { return cursor_visible_; }
   bool AltScreen() const { return alt_screen_; }
   int Columns() const { return columns_; }
+  int Pid() const { return pid_; }
   int Rows() const { return rows_; }
 
   // The line discipline of the pty is back in canonical mode with echo.

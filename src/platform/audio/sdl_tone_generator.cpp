@@ -1,6 +1,5 @@
 #include "platform/audio/sdl_tone_generator.hpp"
 
-#include <SDL.h>
 #include <dlfcn.h>
 #include <pthread.h>
 #include <sys/prctl.h>
@@ -10,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/audio/sdl_library.hpp"
 #include "platform/stop_request.hpp"
 
 namespace tapir::platform {
@@ -94,7 +94,9 @@ void BlockAsyncSignals() {
 SdlToneGenerator::SdlToneGenerator(SdlToneOptions options)
     : options_(options),
       sound_off_(SoundTurnedOff()),
-      state_(sound_off_ ? ToneOutputState::kOff : ToneOutputState::kOpening) {
+      state_(sound_off_                   ? ToneOutputState::kOff
+             : options.open_on_first_tone ? ToneOutputState::kClosed
+                                          : ToneOutputState::kOpening) {
   if (sound_off_) return;
   inbox_.reserve(kMaxPending);
   transfer_.reserve(kMaxPending);
@@ -228,7 +230,16 @@ void SdlToneGenerator::Fill(float* out, int count) {
 }
 
 std::uint32_t SdlToneGenerator::OpenDevice() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+  if (sdl_ == nullptr) {
+    sdl_ = LoadSdlLibrary();
+    if (sdl_ == nullptr) return 0;
+    sdl_->LogSetOutputFunction(DropLog, nullptr);
+    sdl_->LogSetAllPriority(SDL_LOG_PRIORITY_CRITICAL);
+    alsa_ = SilenceAlsa();
+    sdl_->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl_->SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Tapir");
+  }
+  if (sdl_->InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
   SDL_AudioSpec wanted{};
   wanted.freq = kSampleRate;
   wanted.format = AUDIO_F32SYS;
@@ -238,9 +249,9 @@ std::uint32_t SdlToneGenerator::OpenDevice() {
   wanted.userdata = this;
   SDL_AudioSpec obtained{};
   // No changes allowed: SDL converts to whatever the hardware takes.
-  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+  const SDL_AudioDeviceID device = sdl_->OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
   if (device == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl_->QuitSubSystem(SDL_INIT_AUDIO);
     return 0;
   }
   // The device opens paused, so the callback cannot run before this.
@@ -250,18 +261,13 @@ std::uint32_t SdlToneGenerator::OpenDevice() {
 }
 
 void SdlToneGenerator::CloseDevice(std::uint32_t device) {
-  SDL_CloseAudioDevice(device);
+  sdl_->CloseAudioDevice(device);
   // Some drivers keep a thread polling for devices while the subsystem lives.
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  sdl_->QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void SdlToneGenerator::Run() {
   BlockAsyncSignals();
-  SDL_LogSetOutputFunction(DropLog, nullptr);
-  SDL_LogSetAllPriority(SDL_LOG_PRIORITY_CRITICAL);
-  void* alsa = SilenceAlsa();
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Tapir");
 
   SDL_AudioDeviceID device = 0;
   std::unique_lock lock(mutex_);
@@ -278,7 +284,7 @@ void SdlToneGenerator::Run() {
       last_active_ns_ = NowNs();
       SetState(ToneOutputState::kRunning);
       lock.unlock();
-      SDL_PauseAudioDevice(device, 0);
+      sdl_->PauseAudioDevice(device, 0);
       lock.lock();
       continue;
     }
@@ -308,10 +314,12 @@ void SdlToneGenerator::Run() {
   }
   lock.unlock();
   if (device != 0) CloseDevice(device);
-  // Nothing else in the program uses SDL: its hints and this thread's error text go too.
-  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
-  SDL_TLSCleanup();
-  if (alsa != nullptr) dlclose(alsa);
+  if (sdl_ != nullptr) {
+    // Nothing else in the program uses SDL: its hints and this thread's error text go too.
+    if (sdl_->WasInit(SDL_INIT_EVERYTHING) == 0) sdl_->Quit();
+    sdl_->TLSCleanup();
+  }
+  if (alsa_ != nullptr) dlclose(alsa_);
 }
 
 }  // namespace tapir::platform

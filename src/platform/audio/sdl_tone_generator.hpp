@@ -14,19 +14,25 @@
 
 namespace tapir::platform {
 
+struct SdlLibrary;
+
 struct SdlToneOptions {
   // Silence after which the device is closed, unless kept running.
   std::chrono::milliseconds idle_close{3000};
   // 5 ms at 48 kHz: SDL's file and dummy drivers wait whole milliseconds per buffer, so with a
   // whole number of them their stream keeps the clock's pace instead of running ahead of it.
   int buffer_samples = 240;
+  // Loads SDL and opens the device only when the first tone or KeepRunning(true) asks for it,
+  // instead of at once in the background: nothing of SDL's is in memory until sound is wanted,
+  // and the first tone starts the few milliseconds that loading takes late.
+  bool open_on_first_tone = false;
 };
 
 enum class ToneOutputState {
   kOff,          // sound turned off by the environment: SDL is never touched
   kOpening,      // the device is being opened in the background; tones wait for it
   kUnavailable,  // no audio device: tones are dropped, delays still wait
-  kClosed,       // closed after a silence, SDL's audio shut down: the next tone reopens it
+  kClosed,       // not open (not yet, or closed after a silence): the next tone opens it
   kRunning,      // open and rendering
 };
 
@@ -106,6 +112,10 @@ class SdlToneGenerator : public ToneGenerator {
   std::int64_t last_active_ns_ = 0;  // the callback's last buffer with a tone or an event
   std::int64_t rendered_ = 0;
   std::atomic<bool> sounding_{false};  // after the callback's last buffer
+
+  // The device thread's: SDL once loaded, and the sound library whose messages are silenced.
+  const SdlLibrary* sdl_ = nullptr;
+  void* alsa_ = nullptr;
 
   // Touched by the callback only while the device is open, by the device thread otherwise.
   std::optional<ToneScheduler> scheduler_;

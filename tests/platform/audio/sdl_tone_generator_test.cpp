@@ -237,6 +237,32 @@ TEST(SdlToneGeneratorTest, ClosesWhenIdleReopensOnDemandAndStaysRunningWhenKept)
   std::filesystem::remove(file);
 }
 
+TEST(SdlToneGeneratorTest, OpeningOnTheFirstToneLeavesSdlAloneUntilThenAndHearsThatToneWhole) {
+  const auto file = TempPath("first.raw");
+  UseDiskDriver(file);
+  const int threads = ThreadCount();
+  double played_ms = 0.0;
+  {
+    SdlToneGenerator generator(SdlToneOptions{.open_on_first_tone = true});
+    EXPECT_EQ(generator.State(), ToneOutputState::kClosed);
+    generator.StopTone();  // nothing to stop: stays closed
+    generator.DelayMs(20);
+    EXPECT_EQ(generator.State(), ToneOutputState::kClosed);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    ExpectThreadsBack(threads + 1);
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    played_ms = PlayMs(generator, 1000, 100);
+    EXPECT_EQ(generator.WaitWhile(ToneOutputState::kOpening, kPatience), ToneOutputState::kRunning);
+    WaitForSamples(generator, generator.RenderedSamples() + 4800);
+  }
+  const std::vector<Tone> tones = FindTones(ReadFloats(file));
+  std::filesystem::remove(file);
+  ASSERT_EQ(tones.size(), 1u);
+  EXPECT_NEAR(tones[0].hz, 1000, 20);
+  EXPECT_NEAR(tones[0].length / 48.0, played_ms, 5 + played_ms / 10);
+}
+
 TEST(SdlToneGeneratorTest, BeepWhileClosedIsHeardWholeOnceReopened) {
   struct Case {
     const char* name;
