@@ -27,16 +27,16 @@ constexpr std::size_t kRecordSize = 4;
   throw ProgramExit(1, message);
 }
 
-// Reads exactly size bytes at offset; returns false on a short read or a read failure.
-// A failure to position the file is the fatal I/O error stop.
-bool ReadRecords(platform::File& file, const std::string& file_name, std::uint32_t offset,
-                 unsigned char* data, std::size_t size) {
-  const int code = file.Seek(offset);
-  if (code != 0) IoErrorStop(code, file_name);
+// Reads exactly size bytes at offset with positional reads, one unless the system hands over
+// less; returns false on a short read or a read failure.
+bool ReadRecords(platform::File& file, std::uint32_t offset, unsigned char* data,
+                 std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
     std::size_t got = 0;
-    if (file.Read(data + done, size - done, got) != 0 || got == 0) return false;
+    if (file.ReadAt(std::uint64_t{offset} + done, data + done, size - done, got) != 0 || got == 0) {
+      return false;
+    }
     done += got;
   }
   return true;
@@ -64,8 +64,7 @@ enum class TableScan {
 };
 
 // Reads the whole table once, in large pieces, to settle whether any context can give a letter.
-TableScan ScanTable(platform::File& file, const std::string& file_name,
-                    const std::vector<std::uint16_t>& factors) {
+TableScan ScanTable(platform::File& file, const std::vector<std::uint16_t>& factors) {
   const std::size_t n = factors.size();
   const std::size_t context_bytes = kRecordSize * n;
   const std::uint32_t contexts = static_cast<std::uint32_t>(n * n * n);
@@ -76,12 +75,11 @@ TableScan ScanTable(platform::File& file, const std::string& file_name,
     const std::uint32_t count = std::min(kContextsPerRead, contexts - first);
     const std::uint32_t offset = static_cast<std::uint32_t>(first * context_bytes);
     std::uint32_t complete = count;
-    if (!ReadRecords(file, file_name, offset, chunk.data(), count * context_bytes)) {
+    if (!ReadRecords(file, offset, chunk.data(), count * context_bytes)) {
       // The file ends within this piece: only the contexts it holds in full count.
       complete = 0;
       while (complete < count &&
-             ReadRecords(file, file_name,
-                         static_cast<std::uint32_t>(offset + complete * context_bytes),
+             ReadRecords(file, static_cast<std::uint32_t>(offset + complete * context_bytes),
                          &chunk[complete * context_bytes], context_bytes)) {
         ++complete;
       }
@@ -130,8 +128,7 @@ ShortString GenerateLine(std::uint16_t length, const ShortString& language_name,
   while (produced < length) {
     platform::ThrowIfStopRequested();
     const std::uint32_t first_record = ((context[0] * n32 + context[1]) * n32 + context[2]) * n32;
-    if (!ReadRecords(*file, file_name, first_record * kRecordSize, records.data(),
-                     records.size())) {
+    if (!ReadRecords(*file, first_record * kRecordSize, records.data(), records.size())) {
       Fail(console, {"ERROR!!!???"});
     }
     std::uint32_t sum = 0;
@@ -156,7 +153,7 @@ ShortString GenerateLine(std::uint16_t length, const ShortString& language_name,
     } else if (!productive && ++empty_contexts >= kMaxEmptyContexts) {
       // A long run without letters: the whole table decides whether any can ever come. While
       // one context has a positive total, the walk through the empty ones reaches it in time.
-      switch (ScanTable(*file, file_name, factors)) {
+      switch (ScanTable(*file, factors)) {
         case TableScan::kProductive:
           productive = true;
           break;

@@ -203,9 +203,8 @@ TEST_F(GeneratorTest, FailuresOfTheTableFileEndTheProgram) {
       {"table not accessible", 64, Op::kOpen, EACCES, 0, 1, kNotFound, true},
       {"short read: the third context lies beyond the end", 6, Op::kRead, 0, 0, 1, kReadError,
        true},
-      {"read fails", 64, Op::kRead, EIO, 1, 1, kReadError, true},
-      {"seek fails", 64, Op::kSeek, EIO, 2, EIO,
-       kIoStop + "5 (Input/output error) in file \"t.gl4\"", false},
+      {"the first read fails", 64, Op::kReadAt, EIO, 0, 1, kReadError, true},
+      {"the fourth letter's read fails", 64, Op::kReadAt, EIO, 3, 1, kReadError, true},
       {"close fails", 64, Op::kClose, ENOSPC, 0, ENOSPC,
        kIoStop + "28 (No space left on device) in file \"t.gl4\"", false},
   };
@@ -236,6 +235,21 @@ TEST_F(GeneratorTest, FailuresOfTheTableFileEndTheProgram) {
     EXPECT_EQ(console.CursorRow(), row);
     EXPECT_EQ(console.CursorColumn(), 1);
   }
+}
+
+TEST_F(GeneratorTest, EachLetterIsOnePositionalReadOfTheTable) {
+  using Op = fakes::MemoryFileService::Operation;
+  alphabet = Letters(1);
+  WriteFile("t.gl4", FourGramTable(2, Everywhere({0, 1}), 16));
+  // Plain reads and seeks would fail; the fifth positional read would too.
+  files.FailOn("t.gl4", Op::kRead, EIO);
+  files.FailOn("t.gl4", Op::kSeek, EIO);
+  files.FailOn("t.gl4", Op::kReadAt, EIO, 4);
+  fakes::ScriptedRandom random;
+  EXPECT_EQ(Generate(4, random).str(), "aaaa");
+  std::string message;
+  EXPECT_EQ(ExitStatusOf([&] { Generate(1, random); }, &message), 1);
+  EXPECT_EQ(message, "ERROR!!!???");
 }
 
 TEST_F(GeneratorTest, ShortTableWorksUntilAContextBeyondItsEnd) {
