@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 mode=${1:-run}
 packages=(build-essential cmake pkg-config libncurses-dev libsdl2-dev libmpfr-dev)
 if [ "$mode" = test ]; then
-  packages+=(libgtest-dev libgmock-dev libvterm-dev wamerican)
+  packages+=(libgtest-dev libgmock-dev libvterm-dev libsndfile1-dev wamerican)
 fi
 
 missing=()

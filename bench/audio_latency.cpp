@@ -1,13 +1,17 @@
 // Measures the tone generator: the accuracy of DelayMs, the start-up cost, the cost of queueing
 // a tone from two threads at once, the callback's rendering cost, and how soon the device closed
-// after a silence is open and rendering again. The stream figures come from SDL's file-writing
-// driver (no sound card needed), so they say nothing about a real device's own output latency.
+// after a silence is open and rendering again, with the tone that reopened it heard whole. The
+// stream figures come from SDL's file-writing driver (no sound card needed), so they say nothing
+// about a real device's own output latency.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -195,36 +199,78 @@ void FirstToneLatency(const char* driver) {
       driver, running / 1000, callback / 1000);
 }
 
-// From a StartTone on the closed device to the device running again and to its first callback;
-// the tone is heard from about then on.
+// Lengths of the runs of sound in a WAV file of float samples, runs apart by more than 1 ms of
+// silence.
+std::vector<std::size_t> ToneLengths(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t data = bytes.find("data");
+  std::vector<float> samples;
+  if (data != std::string::npos && data + 8 <= bytes.size()) {
+    samples.resize((bytes.size() - data - 8) / sizeof(float));
+    std::memcpy(samples.data(), bytes.data() + data + 8, samples.size() * sizeof(float));
+  }
+  std::vector<std::size_t> lengths;
+  std::size_t n = 0;
+  while (n < samples.size()) {
+    if (samples[n] == 0.0f) {
+      ++n;
+      continue;
+    }
+    const std::size_t first = n;
+    std::size_t last = n;
+    for (; n < samples.size() && n - last <= 48; ++n) {
+      if (samples[n] != 0.0f) last = n;
+    }
+    lengths.push_back(last + 1 - first);
+  }
+  return lengths;
+}
+
+// A Beep (1000 Hz, 20 ms) on the device closed after a silence: from its StartTone to the device
+// running again and to its first callback, which is how late the tone starts at most; and, from
+// the session's recording, whether every such tone sounded its whole 960 samples.
 void ReopenLatency(const char* driver) {
   setenv("SDL_AUDIODRIVER", driver, 1);
-  SdlToneGenerator generator(SdlToneOptions{.idle_close = std::chrono::milliseconds(50)});
-  generator.WaitWhile(ToneOutputState::kOpening, std::chrono::seconds(30));
+  const auto recording = std::filesystem::temp_directory_path() / "tapir_bench_reopen.wav";
+  setenv("TAPIR_SOUND_FILE", recording.c_str(), 1);
   std::vector<double> to_running;
   std::vector<double> to_callback;
-  for (int i = 0; i < 30; ++i) {
-    if (generator.WaitWhile(ToneOutputState::kRunning, std::chrono::seconds(30)) !=
-        ToneOutputState::kClosed) {
-      std::printf("Reopen, driver %s: the device did not close\n", driver);
-      return;
-    }
-    const std::int64_t before = generator.RenderedSamples();
-    const auto start = Clock::now();
-    generator.StartTone(1000);
+  constexpr int kReopenings = 30;
+  {
+    SdlToneGenerator generator(SdlToneOptions{.idle_close = std::chrono::milliseconds(50)});
     generator.WaitWhile(ToneOutputState::kOpening, std::chrono::seconds(30));
-    to_running.push_back(Micros(Clock::now() - start));
-    while (generator.RenderedSamples() == before) std::this_thread::yield();
-    to_callback.push_back(Micros(Clock::now() - start));
-    generator.DelayMs(20);
-    generator.StopTone();
+    for (int i = 0; i < kReopenings; ++i) {
+      if (generator.WaitWhile(ToneOutputState::kRunning, std::chrono::seconds(30)) !=
+          ToneOutputState::kClosed) {
+        std::printf("Reopen, driver %s: the device did not close\n", driver);
+        return;
+      }
+      const std::int64_t before = generator.RenderedSamples();
+      const auto start = Clock::now();
+      generator.StartTone(1000);
+      generator.WaitWhile(ToneOutputState::kOpening, std::chrono::seconds(30));
+      to_running.push_back(Micros(Clock::now() - start));
+      while (generator.RenderedSamples() == before) std::this_thread::yield();
+      to_callback.push_back(Micros(Clock::now() - start));
+      // The wait counts from the start, however long the opening took.
+      generator.DelayMs(20);
+      generator.StopTone();
+    }
+    generator.WaitWhile(ToneOutputState::kRunning, std::chrono::seconds(30));
   }
+  unsetenv("TAPIR_SOUND_FILE");
+  const std::vector<std::size_t> lengths = ToneLengths(recording);
+  std::filesystem::remove(recording);
+  const auto whole = std::count_if(lengths.begin(), lengths.end(),
+                                   [](std::size_t n) { return n == 960 || n == 961; });
   const Summary a = Summarize(to_running);
   const Summary b = Summarize(to_callback);
   std::printf(
       "Reopen after an idle close, driver %-5s (ms): running median %.2f max %.2f; "
-      "first callback median %.2f max %.2f\n",
-      driver, a.median / 1000, a.max / 1000, b.median / 1000, b.max / 1000);
+      "first callback median %.2f max %.2f; tones of 20 ms heard whole: %lld of %d\n",
+      driver, a.median / 1000, a.max / 1000, b.median / 1000, b.max / 1000,
+      static_cast<long long>(whole), kReopenings);
 }
 
 }  // namespace

@@ -58,6 +58,8 @@ void WaitUntil(std::int64_t deadline_ns, bool stoppable = false) {
   }
 }
 
+std::size_t Index(Voice voice) { return voice == Voice::kForeground ? 0 : 1; }
+
 bool SoundTurnedOff() {
   const char* value = std::getenv("TAPIR_NO_SOUND");
   return value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0;
@@ -98,6 +100,9 @@ SdlToneGenerator::SdlToneGenerator(SdlToneOptions options)
              : options.open_on_first_tone ? ToneOutputState::kClosed
                                           : ToneOutputState::kOpening) {
   if (sound_off_) return;
+  if (const char* path = std::getenv("TAPIR_SOUND_FILE"); path != nullptr && path[0] != '\0') {
+    recorder_.emplace(path, kSampleRate);
+  }
   inbox_.reserve(kMaxPending);
   transfer_.reserve(kMaxPending);
   thread_ = std::thread([this] { Run(); });
@@ -122,7 +127,7 @@ void SdlToneGenerator::StopTone() { Push(0, Voice::kForeground); }
 void SdlToneGenerator::DelayMs(std::uint16_t ms) {
   const std::int64_t wait_ns = std::int64_t{ms} * 1'000'000;
   std::unique_lock lock(mutex_);
-  const std::int64_t start = NowNs();
+  const std::int64_t start = WaitStart(Voice::kForeground);
   const std::int64_t held_at_start = hold_.HeldUntil(start);
   while (!StopRequested()) {
     if (hold_.Holding()) {
@@ -131,7 +136,10 @@ void SdlToneGenerator::DelayMs(std::uint16_t ms) {
     }
     const std::int64_t now = NowNs();
     const std::int64_t end = hold_.WaitEnd(start, wait_ns, held_at_start, now);
-    if (now >= end) return;
+    if (now >= end) {
+      marks_[Index(Voice::kForeground)].waited_until_ns = end;
+      return;
+    }
     lock.unlock();
     WaitUntil(end, true);
     lock.lock();
@@ -139,7 +147,19 @@ void SdlToneGenerator::DelayMs(std::uint16_t ms) {
 }
 
 void SdlToneGenerator::TimerRoutineTone::DelayMs(std::uint16_t ms) {
-  WaitUntil(NowNs() + std::int64_t{ms} * 1'000'000);
+  std::unique_lock lock(speaker_.mutex_);
+  const std::int64_t end = speaker_.WaitStart(Voice::kTimerRoutine) + std::int64_t{ms} * 1'000'000;
+  lock.unlock();
+  WaitUntil(end);
+  lock.lock();
+  speaker_.marks_[Index(Voice::kTimerRoutine)].waited_until_ns = end;
+}
+
+std::int64_t SdlToneGenerator::WaitStart(Voice voice) {
+  VoiceMarks& marks = marks_[Index(voice)];
+  const std::int64_t start = marks.started_ns != 0 ? marks.started_ns : NowNs();
+  marks = {};
+  return start;
 }
 
 void SdlToneGenerator::KeepRunning(bool on) {
@@ -173,8 +193,16 @@ void SdlToneGenerator::Push(std::uint16_t hz, Voice voice) {
   bool wake = false;
   {
     std::lock_guard lock(mutex_);
-    // Stamped under the lock, so the stamps come in the order of the queue.
-    const std::int64_t now = NowNs();
+    // Stamped under the lock, so the stamps come in the order of the queue. A stop right after
+    // a wait is stamped when the wait ended rather than when its thread got to run again, so a
+    // late wake-up on a busy machine does not lengthen the tone.
+    VoiceMarks& marks = marks_[Index(voice)];
+    const std::int64_t stamp =
+        hz == 0 && marks.waited_until_ns != 0 ? marks.waited_until_ns : NowNs();
+    const std::int64_t now = std::max(stamp, last_stamp_ns_);
+    last_stamp_ns_ = now;
+    marks = {};
+    if (hz != 0) marks.started_ns = now;
     if (voice == Voice::kTimerRoutine) {
       if (hz != 0) {
         hold_.Begin(now);
@@ -225,8 +253,18 @@ void SdlToneGenerator::Fill(float* out, int count) {
   }
   for (const StampedTone& event : transfer_) scheduler_->Add(event);
   transfer_.clear();
-  scheduler_->Render(now, std::span<float>(out, static_cast<std::size_t>(count)));
+  const std::span<float> buffer(out, static_cast<std::size_t>(count));
+  scheduler_->Render(now, buffer);
   sounding_.store(!scheduler_->Idle(), std::memory_order_relaxed);
+  if (recorder_) {
+    // A closed spell is written as the silence it was; the stream itself then keeps the time.
+    if (reopened_ && recorded_until_ns_ != 0 && now > recorded_until_ns_) {
+      recorder_->WriteSilence((now - recorded_until_ns_) * kSampleRate / 1'000'000'000);
+    }
+    reopened_ = false;
+    recorder_->Write(buffer);
+    recorded_until_ns_ = now + std::int64_t{count} * 1'000'000'000 / kSampleRate;
+  }
 }
 
 std::uint32_t SdlToneGenerator::OpenDevice() {
@@ -256,6 +294,7 @@ std::uint32_t SdlToneGenerator::OpenDevice() {
   }
   // The device opens paused, so the callback cannot run before this.
   scheduler_.emplace(obtained.freq, kLagBuffers * obtained.samples);
+  reopened_ = true;
   sounding_.store(false, std::memory_order_relaxed);
   return device;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -9,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/audio/sound_recorder.hpp"
 #include "platform/audio/tone_scheduler.hpp"
 #include "platform/ports.hpp"
 
@@ -43,7 +45,9 @@ enum class ToneOutputState {
 // the next tone or KeepRunning(true) has it reopened. Events queued while the device was not open
 // are kept: once it is open each of their tones sounds at its full length, late by as long as
 // the opening took. With TAPIR_NO_SOUND set (to anything but "0") SDL is not used at all. SDL
-// and the audio libraries print nothing.
+// and the audio libraries print nothing. With TAPIR_SOUND_FILE set to a path, every buffer the
+// device is given is also written to that WAV file, and each span in which the device was closed
+// as silence of its length, so the file holds the whole session.
 //
 // The generator itself is the foreground's; FromTimerRoutine() is the timer routine's face of the
 // same speaker (see ToneScheduler for how the two share it). A foreground DelayMs stands still
@@ -95,6 +99,8 @@ class SdlToneGenerator : public ToneGenerator {
   // Closes the device and shuts SDL's audio down, so that none of its threads is left.
   void CloseDevice(std::uint32_t device);
   void SetState(ToneOutputState state);  // REQUIRES: mutex_ held
+  // Where a wait begins: at the voice's start just before it, if any, else now. REQUIRES: mutex_
+  std::int64_t WaitStart(Voice voice);
 
   const SdlToneOptions options_;
   const bool sound_off_;
@@ -102,8 +108,16 @@ class SdlToneGenerator : public ToneGenerator {
   mutable std::mutex mutex_;
   mutable std::condition_variable state_changed_;
   std::condition_variable hold_ended_;
-  HoldTime hold_;                 // the timer routine's tones, by their stamps
-  std::condition_variable wake_;  // the device thread's
+  HoldTime hold_;  // the timer routine's tones, by their stamps
+  std::int64_t last_stamp_ns_ = 0;
+  // A Beep's wait counts from its start's stamp, and its stop is stamped when the wait ended:
+  // the tone lasts its time to the nanosecond, whatever delays the threads meet in between.
+  struct VoiceMarks {
+    std::int64_t started_ns = 0;       // stamp of a start not yet followed by anything else
+    std::int64_t waited_until_ns = 0;  // end of a wait not yet followed by anything else
+  };
+  std::array<VoiceMarks, 2> marks_;  // per voice
+  std::condition_variable wake_;     // the device thread's
   ToneOutputState state_;
   bool keep_running_ = false;
   bool shutting_down_ = false;
@@ -120,6 +134,9 @@ class SdlToneGenerator : public ToneGenerator {
   // Touched by the callback only while the device is open, by the device thread otherwise.
   std::optional<ToneScheduler> scheduler_;
   std::vector<StampedTone> transfer_;
+  std::optional<SoundRecorder> recorder_;
+  std::int64_t recorded_until_ns_ = 0;  // the clock time the recording has reached, 0 at first
+  bool reopened_ = false;               // the next buffer is the first since an opening
 
   TimerRoutineTone timer_routine_{*this};
   std::thread thread_;

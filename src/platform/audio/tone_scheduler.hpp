@@ -88,7 +88,7 @@ class HoldTime {
   bool Holding() const { return holding_; }
   // Total time held up to now_ns, the span under way included.
   std::int64_t HeldUntil(std::int64_t now_ns) const {
-    return total_ns_ + (holding_ ? now_ns - since_ns_ : 0);
+    return total_ns_ + (holding_ && now_ns > since_ns_ ? now_ns - since_ns_ : 0);
   }
   // When a wait of wait_ns begun at start_ns, with held_at_start = HeldUntil(start_ns), ends as
   // far as is known at now_ns: not before the span under way ends.

@@ -2,9 +2,11 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sndfile.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/program_exit.hpp"
 #include "platform/stop_request.hpp"
 
 namespace tapir::platform {
@@ -159,10 +162,10 @@ TEST(SdlToneGeneratorTest, ForegroundStandsStillWhileTheTimerRoutinesToneSounds)
     std::thread first(foreground_beep);
     wait_for_start();
     timer.DelayMs(20);
-    const auto beat_stop = steady_clock::now();
     timer.StopTone();
     first.join();
-    EXPECT_GE(MsSince(beat_stop, returned), 100.0);
+    // The beat lasts 20 ms from its start; the beep's 100 ms begin then.
+    EXPECT_GE(MsSince(beat_start, returned), 120.0);
     beat_then_beep_ms = MsSince(beat_start, returned);
     generator.DelayMs(100);
 
@@ -172,12 +175,11 @@ TEST(SdlToneGeneratorTest, ForegroundStandsStillWhileTheTimerRoutinesToneSounds)
     wait_for_start();
     timer.DelayMs(30);
     timer.StartTone(1000);
-    const auto held_from = steady_clock::now();
     timer.DelayMs(20);
     const auto held_to = steady_clock::now();
     timer.StopTone();
     second.join();
-    EXPECT_GE(MsSince(beep_start, returned), 100.0 + MsSince(held_from, held_to));
+    EXPECT_GE(MsSince(beep_start, returned), 120.0);
     beep_then_beat_ms = MsSince(beep_start, held_to);
     generator.KeepRunning(false);
     WaitForSamples(generator, generator.RenderedSamples() + 4800);
@@ -300,6 +302,65 @@ TEST(SdlToneGeneratorTest, BeepWhileClosedIsHeardWholeOnceReopened) {
       EXPECT_NEAR(tones[0].hz, c.hz, 9);
     }
   }
+}
+
+std::vector<float> ReadWav(const std::filesystem::path& file) {
+  SF_INFO info{};
+  SNDFILE* wav = sf_open(file.c_str(), SFM_READ, &info);
+  EXPECT_NE(wav, nullptr) << sf_strerror(nullptr);
+  if (wav == nullptr) return {};
+  EXPECT_EQ(info.samplerate, 48000);
+  EXPECT_EQ(info.channels, 1);
+  EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  std::vector<float> samples(static_cast<std::size_t>(info.frames));
+  EXPECT_EQ(sf_readf_float(wav, samples.data(), info.frames), info.frames);
+  sf_close(wav);
+  return samples;
+}
+
+TEST(SdlToneGeneratorTest, SoundFileHoldsTheWholeSessionAcrossReopenings) {
+  const auto file = TempPath("session.wav");
+  UseDiskDriver(TempPath("driver.raw"));
+  setenv("TAPIR_SOUND_FILE", file.c_str(), 1);
+  double gap_ms = 0.0;
+  {
+    SdlToneGenerator generator(SdlToneOptions{.idle_close = milliseconds(50)});
+    ASSERT_EQ(generator.WaitWhile(ToneOutputState::kOpening, kPatience), ToneOutputState::kRunning);
+    PlayMs(generator, 440, 100);
+    const auto first_stop = steady_clock::now();
+    ASSERT_EQ(generator.WaitWhile(ToneOutputState::kRunning, kPatience), ToneOutputState::kClosed);
+    std::this_thread::sleep_for(milliseconds(200));
+    gap_ms = MsSince(first_stop, steady_clock::now());
+    PlayMs(generator, 1000, 100);
+    ASSERT_EQ(generator.WaitWhile(ToneOutputState::kRunning, kPatience), ToneOutputState::kClosed);
+  }
+  unsetenv("TAPIR_SOUND_FILE");
+  std::filesystem::remove(TempPath("driver.raw"));
+  const std::vector<Tone> tones = FindTones(ReadWav(file));
+  std::filesystem::remove(file);
+  ASSERT_EQ(tones.size(), 2u);
+  EXPECT_NEAR(tones[0].hz, 440, 9);
+  EXPECT_NEAR(tones[1].hz, 1000, 20);
+  EXPECT_GE(tones[0].length, 4800u);
+  EXPECT_GE(tones[1].length, 4800u);
+  // The closed spell is there as silence: the gap is the clock's, within a few buffers.
+  const double silence_ms =
+      static_cast<double>(tones[1].first - tones[0].first - tones[0].length) / 48.0;
+  EXPECT_GE(silence_ms, gap_ms - 20);
+}
+
+TEST(SdlToneGeneratorTest, SoundFileThatCannotBeWrittenStopsWithItsName) {
+  UseDiskDriver(TempPath("driver.raw"));
+  const std::string path = TempPath("no_such_folder").string() + "/session.wav";
+  setenv("TAPIR_SOUND_FILE", path.c_str(), 1);
+  try {
+    SdlToneGenerator generator;
+    ADD_FAILURE() << "no stop";
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.status(), ENOENT);
+    EXPECT_NE(exit.message().find("\"" + path + "\""), std::string::npos) << exit.message();
+  }
+  unsetenv("TAPIR_SOUND_FILE");
 }
 
 TEST(SdlToneGeneratorTest, NoSoundVariableKeepsSdlUntouchedAndDelaysStillWait) {
