@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Tapir set-up: installs the Debian packages that are missing, builds, and then either starts the
 # trainer with the English data (`run`, the default) or runs every test (`test`), once in a
-# normal build and once with AddressSanitizer and UndefinedBehaviorSanitizer.
+# normal build and once with AddressSanitizer and UndefinedBehaviorSanitizer, and then the unit
+# tests of an arm64 cross build under emulation (see arm64_cross_test).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -34,6 +35,40 @@ build() {  # build <dir> [cmake options...]
   cmake --build "$dir" -j "$jobs"
 }
 
+# --- arm64 cross build -------------------------------------------------------------------------
+# On an amd64 machine, `test` also builds Tapir for arm64 with Debian's cross compiler against the
+# arm64 development packages (installed beside the native ones) and runs the unit tests under
+# qemu-user. The end-to-end tests stay native, and the arm64 build is silent (no SDL), since SDL's
+# arm64 development packages would bring in some 125 more packages.
+arm64_packages=(g++-aarch64-linux-gnu qemu-user libstdc++6:arm64 libncurses-dev:arm64
+  libmpfr-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64)
+arm64_cross_test() {
+  if [ "$(dpkg --print-architecture)" != amd64 ]; then
+    echo "setup.sh: no arm64 cross build on $(dpkg --print-architecture)"
+    return
+  fi
+  local add_arch=no
+  dpkg --print-foreign-architectures | grep -qx arm64 || add_arch=yes
+  local missing=()
+  for p in "${arm64_packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  if [ $add_arch = yes ] || [ ${#missing[@]} -gt 0 ]; then
+    if [ "$(id -u)" != 0 ]; then
+      echo "The arm64 cross build needs these Debian packages. Install them as root with:" >&2
+      [ $add_arch = no ] || echo "  dpkg --add-architecture arm64" >&2
+      echo "  apt-get update && apt-get install -y ${missing[*]}" >&2
+      exit 1
+    fi
+    [ $add_arch = no ] || dpkg --add-architecture arm64
+    apt-get update
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+  build build-arm64 --toolchain cmake/aarch64-linux-gnu.cmake -DTAPIR_SOUND=OFF
+  ctest --test-dir build-arm64 --output-on-failure -j "$jobs"
+}
+# -----------------------------------------------------------------------------------------------
+
 case "$mode" in
   run)
     build build -DBUILD_TESTING=OFF
@@ -45,6 +80,7 @@ case "$mode" in
     ctest --test-dir build --output-on-failure -j "$jobs"
     build build-sanitize -DTAPIR_SANITIZE=ON
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+    arm64_cross_test
     ;;
   *)
     echo "usage: $0 [run|test]" >&2

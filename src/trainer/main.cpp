@@ -5,12 +5,13 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "langdata/code_page_setting.hpp"
-#include "platform/audio/sdl_tone_generator.hpp"
+#include "platform/audio/tone_output.hpp"
 #include "platform/console.hpp"
 #include "platform/posix/posix_file_service.hpp"
 #include "platform/posix/thread_timer.hpp"
@@ -36,8 +37,7 @@ namespace {
   platform::NcursesTerminal terminal(video, console, page);
   platform::TimeOfDayCounter time_of_day(platform::TicksSinceMidnight());
   platform::ThreadTimer timer(&time_of_day);
-  // SDL is loaded when the first tone is due, not at start-up.
-  platform::SdlToneGenerator tone(platform::SdlToneOptions{.open_on_first_tone = true});
+  const std::unique_ptr<platform::ToneGenerator> tone = platform::OpenToneOutput();
   platform::StdRandom random;
   // The terminal serves as both the display and the keyboard, the timer's own time-of-day count
   // as the clock.
@@ -47,7 +47,7 @@ namespace {
                                                  .keyboard = terminal,
                                                  .clock = time_of_day,
                                                  .timer = timer,
-                                                 .tone = tone,
+                                                 .tone = *tone,
                                                  .random = random,
                                                  .files = files});
   trainer.Run(arguments);

@@ -40,11 +40,13 @@ class FourGramCountTool : public ::testing::Test {
   std::string Path(const std::string& name) const { return dir_ / name; }
   void Write(const std::string& name, std::string_view bytes) const { dir_.Write(name, bytes); }
 
-  // Runs the tool in the temporary directory with the given arguments (and input redirection);
-  // returns its exit status and keeps what it wrote to standard error.
+  // Runs the tool in the temporary directory with the given arguments (and input redirection),
+  // through the tests' emulator in a cross build; returns its exit status and keeps what it
+  // wrote to standard error.
   int Run(const std::string& args) {
-    const std::string command = "cd '" + dir_.path().string() + "' && '" TAPIR_FOURGRAM_COUNT "' " +
-                                args + " > stdout.txt 2> stderr.txt";
+    const std::string command = "cd '" + dir_.path().string() +
+                                "' && " TAPIR_TOOL_RUNNER "'" TAPIR_FOURGRAM_COUNT "' " + args +
+                                " > stdout.txt 2> stderr.txt";
     const int status = std::system(command.c_str());
     stderr_ = ReadBytes(Path("stderr.txt"));
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -366,6 +366,7 @@ bool HasLibrary(int pid, std::string_view name) {
 }
 
 TEST_F(MainLoopTest, SoundIsLoadedOnlyWhenTheFirstToneIsDue) {
+  if (!TAPIR_SOUND_BUILT) GTEST_SKIP() << "built without sound (TAPIR_SOUND=OFF)";
   const std::string tones = (dir_.path() / "tones.raw").string();
   auto s = StartTrainer(dir_, {},
                         {"TAPIR_NO_SOUND=0", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + tones});

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/ports.hpp"
+
+namespace tapir::platform {
+
+// The tone generator of a build without sound: tones are dropped, delays still wait their time,
+// so the program keeps the timing it has with sound.
+class SilentToneGenerator : public ToneGenerator {
+ public:
+  void StartTone(std::uint16_t /*hz*/) override {}
+  void StopTone() override {}
+  // Waits until the deadline on the steady clock: a sleep, then a short spin.
+  void DelayMs(std::uint16_t ms) override;
+};
+
+}  // namespace tapir::platform
