@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/shipped_data.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tapir::data_testing {
+namespace {
+
+// A small alphabet: eight ASCII letters and the code page 437 letter a-umlaut (byte 0x84).
+constexpr std::string_view kAlphabetFile =
+    "Test letters\r\n9\r\naa\r\ncc\r\ndd\r\nee\r\ngg\r\nhh\r\noo\r\ntt\r\n\x84\x84\r\n";
+// The positions' characters, position 0 the space.
+constexpr std::string_view kPositions = " acdeghot\x84";
+constexpr unsigned kN = 10;
+
+unsigned Pos(char c) { return static_cast<unsigned>(kPositions.find(c)); }
+
+// The table expected from a stream already reduced to the alphabet's characters.
+std::vector<std::int32_t> TableOf(std::string_view stream) {
+  std::vector<std::int32_t> counts(kN * kN * kN * kN, 0);
+  for (std::size_t i = 0; i + 4 <= stream.size(); ++i) {
+    ++counts[Record(kN, Pos(stream[i]), Pos(stream[i + 1]), Pos(stream[i + 2]),
+                    Pos(stream[i + 3]))];
+  }
+  return counts;
+}
+
+class LanguageBuilderTool : public ::testing::Test {
+ protected:
+  void SetUp() override { Write("abc.alp", kAlphabetFile); }
+
+  std::string Path(const std::string& name) const { return dir_ / name; }
+  void Write(const std::string& name, std::string_view bytes) const { dir_.Write(name, bytes); }
+
+  // Runs the tool in the temporary directory with the given arguments (and input redirection),
+  // through the tests' emulator in a cross build; returns its exit status and keeps its output.
+  int Run(const std::string& args) {
+    const std::string command = "cd '" + dir_.path().string() +
+                                "' && " TAPIR_TOOL_RUNNER "'" TAPIR_LANGUAGE_BUILDER "' " + args +
+                                " > stdout.txt 2> stderr.txt";
+    const int status = std::system(command.c_str());
+    stderr_ = ReadBytes(Path("stderr.txt"));
+    stdout_ = ReadBytes(Path("stdout.txt"));
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::vector<std::int32_t> Table(const std::string& name) const {
+    const std::string bytes = ReadBytes(Path(name));
+    EXPECT_EQ(bytes.size(), 4u * kN * kN * kN * kN);
+    return DecodeCounts(bytes);
+  }
+
+  support::TempDir dir_;
+  std::string stderr_;
+  std::string stdout_;
+};
+
+TEST_F(LanguageBuilderTool, CountsEveryWindowOfTheFoldedStream) {
+  Write("text.txt", "The cat. THE CAT, the cat!");  // the cat the cat the cat_
+  ASSERT_EQ(Run("-A abc.alp --table-only out text.txt"), 0) << stderr_;
+  const auto counts = Table("out.gl4");
+  const auto count = [&](std::string_view g) {
+    return counts[Record(kN, Pos(g[0]), Pos(g[1]), Pos(g[2]), Pos(g[3]))];
+  };
+  EXPECT_EQ(count("the "), 3);
+  EXPECT_EQ(count(" the"), 2);
+  EXPECT_EQ(count("cat "), 3);
+  EXPECT_EQ(count("at t"), 2);
+  EXPECT_EQ(count("e ca"), 3);
+  EXPECT_EQ(count("t th"), 2);
+}
+
+TEST_F(LanguageBuilderTool, ReducesTextToLettersAndSingleSpaces) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;  // none: the first input comes through standard input
+    std::string stdin_text;
+    std::string stream;  // what the text reduces to
+  };
+  const Case kCases[] = {
+      {"upper case folded", {"The CAT"}, "", "the cat "},
+      {"separator runs", {"the  cat!!,\tthe-dog 42\r\n\r\n"}, "", "the cat the dog "},
+      {"leading separators", {"  ...cat"}, "", " cat "},
+      {"letters outside the alphabet",
+       {"cats got\xC3\xA9"
+        "dog"},
+       "",
+       "cat got dog "},
+      {"code page 437 letter in any case", {"\xC3\x84t\xC3\xA4"}, "", "\x84t\x84 "},
+      {"backspace erases", {"ca'\bt _\bd_\bo_\bg\n\bhot"}, "", "cat dog hot "},
+      {"files are one stream", {"the ca", "t"}, "", "the ca t "},
+      {"standard input", {}, "the dog", "the dog "},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string args = "-A abc.alp --table-only out";
+    for (std::size_t i = 0; i < c.files.size(); ++i) {
+      const std::string name = "text" + std::to_string(i) + ".txt";
+      Write(name, c.files[i]);
+      args += " " + name;
+    }
+    if (c.files.empty()) {
+      Write("stdin.txt", c.stdin_text);
+      args += " < stdin.txt";
+    }
+    ASSERT_EQ(Run(args), 0) << stderr_;
+    EXPECT_EQ(Table("out.gl4"), TableOf(c.stream));
+  }
+}
+
+TEST_F(LanguageBuilderTool, WritesAlphabetTableAndScreenTextsInTheCodePage) {
+  // Polish letters in code page 852: a-ogonek is byte 0xA5 (capital 0xA4), l-stroke 0x88 (0x9D).
+  Write("text.txt", "Łąka łąka, ŁAKA!\nala ma kota\n");
+  Write("layout.txt", "# a layout of my own\n\nqwertyuiopąę\r\nasdfghjklł'\nzxcvbnm,./\n");
+  Write("labels.txt", "tempo    :\nznaków/min\nnierówn. :\nbłędy    :\n");
+  Write("words.txt", "ala\nma\nkota\nłąka\n");
+  ASSERT_EQ(Run("-a 'ąałkotm' -c 852 -t Polski -k layout.txt -L labels.txt -w words.txt pol "
+                "text.txt"),
+            0)
+      << stderr_;
+  EXPECT_EQ(
+      ReadBytes(Path("pol.alp")),
+      "Polski\r\n7\r\n\xA4\xA5\r\nAa\r\n\x9D\x88\r\nKk\r\nOo\r\nTt\r\nMm\r\ncode page 852\r\n");
+  const std::string lng = ReadBytes(Path("pol.lng"));
+  EXPECT_NE(lng.find("\r\ntempo    :\r\nznak\xA2"
+                     "w/min\r\nnier\xA2"
+                     "wn. :\r\nb\x88\xA9"
+                     "dy    :\r\n"),
+            std::string::npos)
+      << lng;
+  EXPECT_NE(lng.find("\r\nqwertyuiop\xA5\xA9\r\nasdfghjkl\x88'\r\nzxcvbnm,./\r\n"),
+            std::string::npos)
+      << lng;
+  // The text reduces to "łąka łąka łaka a a ma kota " (l is no letter here).
+  const std::size_t n = 8;
+  const std::string table = ReadBytes(Path("pol.gl4"));
+  ASSERT_EQ(table.size(), 4 * n * n * n * n);
+  EXPECT_NE(stdout_.find("pol: 7 letters (ąałkotm), code page 852"), std::string::npos) << stdout_;
+  EXPECT_NE(stdout_.find("20 letters and"), std::string::npos) << stdout_;
+  EXPECT_NE(stdout_.find("contexts seen"), std::string::npos) << stdout_;
+  EXPECT_NE(stdout_.find("% of"), std::string::npos) << stdout_;
+  EXPECT_NE(stdout_.find("words are in words.txt"), std::string::npos) << stdout_;
+}
+
+TEST_F(LanguageBuilderTool, ChoosesTheMostFrequentLettersWhenNoAlphabetIsGiven) {
+  Write("text.txt", "Ébène bébé, été\nzèbre\n");
+  struct Case {
+    const char* args;
+    const char* letters;
+  };
+  const Case kCases[] = {
+      {"fra text.txt", "benrtzèé"},
+      {"-n 3 fra text.txt", "beé"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args);
+    ASSERT_EQ(Run(c.args), 0) << stderr_;
+    EXPECT_NE(stdout_.find(std::string("letters (") + c.letters + "), code page 437"),
+              std::string::npos)
+        << stdout_;
+  }
+}
+
+TEST_F(LanguageBuilderTool, RefusesBadInputAndWritesNothing) {
+  Write("text.txt", "the cat\n");
+  Write("latin1.txt", "first line\nthe caf\xE9\n");
+  Write("portuguese.txt", "não são\n");
+  Write("short.txt", "qwertyuiop[]\nasdfghjkl\nzxcvbnm,./\n");
+  Write("empty.alp", "Empty\r\n0\r\n");
+  Write("bad.alp", "Bad\r\n2x\r\naa\r\n");
+  std::filesystem::create_directory(Path("sub"));
+  struct Case {
+    const char* args;
+    int status;
+    const char* named;  // must appear in the message
+  };
+  const Case kCases[] = {
+      {"lang text.txt none.txt", 1, "none.txt"},
+      {"lang sub", 1, "sub"},
+      {"lang text.txt latin1.txt", 1, "latin1.txt:2: not valid UTF-8 (byte 8 of the line)"},
+      {"lang portuguese.txt", 1, "code page 437 has no ã; choose another page"},
+      {"-a 'aãõ' -c 852 lang text.txt", 1, "code page 852 has no ã õ"},
+      {"-k short.txt lang text.txt", 1, "line 2 holds 9 keys; letter row 2 has 11"},
+      {"-k nolayout lang text.txt", 2, "no built-in layout \"nolayout\""},
+      {"-A none.alp lang text.txt", 1, "none.alp"},
+      {"-A empty.alp lang text.txt", 1, "empty.alp"},
+      {"-A bad.alp lang text.txt", 1, "bad.alp"},
+      {"-c 1252 lang text.txt", 2, "437, 850, 852 and 866"},
+      {"-o nodir lang text.txt", 1, "nodir/lang.gl4"},
+      {"-a xyz lang text.txt", 1, "none of the alphabet's letters"},
+      {"--bogus lang text.txt", 2, "unknown option --bogus"},
+      {"", 2, "no language name"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args);
+    EXPECT_EQ(Run(c.args), c.status);
+    EXPECT_NE(stderr_.find(c.named), std::string::npos) << stderr_;
+    for (const char* file : {"lang.gl4", "lang.alp", "lang.lng"}) {
+      EXPECT_FALSE(std::filesystem::exists(Path(file))) << file;
+    }
+  }
+}
+
+TEST_F(LanguageBuilderTool, HelpNamesTheOptionsAndTheBuiltInLayouts) {
+  ASSERT_EQ(Run("--help"), 0);
+  for (const char* text : {"--alphabet", "--code-page", "--layout", "--word-list", "--roff",
+                           "--fortunes", "dvorak", "colemak-dh", "Exit status"}) {
+    EXPECT_NE(stdout_.find(text), std::string::npos) << text;
+  }
+}
+
+}  // namespace
+}  // namespace tapir::data_testing

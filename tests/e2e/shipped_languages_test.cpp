@@ -1,0 +1,83 @@
+// Each shipped language on the running trainer: its own letters on the practice line, typed as
+// UTF-8, a wrong letter marked, and its national keyboard rows on the picture.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "e2e/language_screen.hpp"
+#include "e2e/pty_session.hpp"
+#include "e2e/trainer_fixture.hpp"
+
+namespace tapir::e2e {
+namespace {
+
+struct Language {
+  const char* name;
+  std::u32string letters;
+  std::array<std::u32string, 3> rows;
+  std::u32string errors_label;
+};
+
+void PrintTo(const Language& language, std::ostream* out) { *out << language.name; }
+
+const Language kLanguages[] = {
+    {"deu",
+     U"abcdefghijklmnopqrstuvwxyzäöüß",
+     {U"qwertzuiopü+", U"asdfghjklöä", U"yxcvbnm,.-"},
+     U"Fehler   :"},
+    {"fra",
+     U"abcdefghijklmnopqrstuvwxyzàâçéèêëîïôùûüÿ",
+     {U"azertyuiop^$", U"qsdfghjklmù", U"wxcvbn,;:!"},
+     U"erreurs  :"},
+    {"spa",
+     U"abcdefghijklmnopqrstuvwxyzáéíñóúü",
+     {U"qwertyuiop`+", U"asdfghjklñ'", U"zxcvbnm,.-"},
+     U"errores  :"},
+    {"ita",
+     U"abcdefghijklmnopqrstuvwxyzàèéìòù",
+     {U"qwertyuiopè+", U"asdfghjklòà", U"zxcvbnm,.-"},
+     U"errori   :"},
+    {"por",
+     U"abcdefghijklmnopqrstuvwxyzáàâãçéêíóôõú",
+     {U"qwertyuiop´[", U"asdfghjklç~", U"zxcvbnm,.;"},
+     U"erros    :"},
+    {"pol",
+     U"abcdefghijklmnopqrstuvwxyząćęłńóśźż",
+     {U"qwertyuiop[]", U"asdfghjkl;'", U"zxcvbnm,./"},
+     U"błędy    :"},
+    {"rus",
+     U"абвгдежзийклмнопрстуфхцчшщъыьэюяё",
+     {U"йцукенгшщзхъ", U"фывапролджэ", U"ячсмитьбю."},
+     U"ошибки   :"},
+};
+
+class ShippedLanguageE2e : public ::testing::TestWithParam<Language> {};
+
+TEST_P(ShippedLanguageE2e, ShowsTakesAndMarksTheLanguagesLetters) {
+  const Language& language = GetParam();
+  SessionOptions options;
+  options.args = {language.name};
+  options.dir = TAPIR_DATA_DIR;
+  PtySession s(TrainerBinary(), options);
+  const std::u32string line = WaitForLetterLine(s, language.letters + U" ");
+  ASSERT_FALSE(line.empty());
+  EXPECT_TRUE(KeyRowsShown(s, language.rows));
+
+  // A letter of the language's own that is not the awaited one, typed as UTF-8, is wrong.
+  char32_t wrong = language.letters.back();
+  if (wrong == line[0]) wrong = language.letters[language.letters.size() - 2];
+  s.Send(Utf8(std::u32string(1, wrong)));
+  ASSERT_TRUE(s.WaitFor("the wrong letter in red in its cell",
+                        [&] { return s.At(1, 2) == CellOf(wrong, 12) && s.CursorColumn() == 1; }));
+  s.Send(Utf8(line));
+  ASSERT_TRUE(WaitForLetterEcho(s, line, kLineLength));
+  ExpectColors(s, 2, 1, kLineLength, 10);
+  EXPECT_EQ(Utf8(s.RowChars(6).substr(29, 12)), Utf8(language.errors_label + U" 1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedLanguages, ShippedLanguageE2e, ::testing::ValuesIn(kLanguages),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+}  // namespace
+}  // namespace tapir::e2e

@@ -1,0 +1,158 @@
+#!/bin/sh
+# Rebuilds the shipped languages' data files from the Debian packages they are counted from,
+# with the project's own builder. The same package versions give the same files byte for byte.
+#
+#   tools/regenerate_languages.sh [LANG...]    (default: every shipped language)
+#
+# Writes data/LANG.alp, data/LANG.lng and the four-gram tables, which are kept compressed in
+# data/tables.tar.xz (eng.gl4 stays uncompressed beside them). Needs apt-get (to download the
+# packages; no root needed), dpkg-deb, gzip, tar and xz.
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${TAPIR_BUILD_DIR:-"$root/build-regenerate"}
+languages=${*:-"eng deu fra spa ita por pol rus"}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The corpus packages, pinned to the versions the shipped tables were counted from.
+packages() {
+  case $1 in
+    eng) echo "fortunes=1:1.99.1-7.3 fortunes-min=1:1.99.1-7.3" ;;
+    deu) echo "fortunes-de=0.35-1" ;;
+    fra) echo "manpages-fr=4.18.1-1 debian-reference-fr=2.100" ;;
+    spa) echo "fortunes-es=1.36 debian-reference-es=2.100 manpages-es=4.18.1-1" ;;
+    ita) echo "debian-reference-it=2.100 manpages-it=4.18.1-1 manpages-it-dev=4.18.1-1 debian-faq-it=11.1 maint-guide-it=1.2.53" ;;
+    por) echo "fortunes-br=20220821 debian-reference-pt=2.100 manpages-pt-br=4.18.1-1 manpages-pt-br-dev=4.18.1-1 debian-reference-pt-br=2.100" ;;
+    pol) echo "fortunes-pl=0.0.20130525-3 manpages-pl=1:4.18.1-1" ;;
+    rus) echo "fortunes-ru=1.52-3.1" ;;
+    *) echo "unknown language: $1" >&2; exit 2 ;;
+  esac
+}
+
+# Downloads a package at its version and unpacks it into $work/root.
+fetch() {
+  mkdir -p "$work/debs" "$work/root"
+  (cd "$work/debs" && apt-get download -q "$1" >/dev/null 2>&1) || {
+    echo "cannot download $1 (run apt-get update, or the version has left the archive)" >&2
+    exit 1
+  }
+  for deb in "$work"/debs/*.deb; do dpkg-deb -x "$deb" "$work/root"; done
+  rm -f "$work"/debs/*.deb
+}
+
+# The regular files (no symlinks, no fortune indexes) under a folder, in a fixed order, one a
+# line; names matching the extended pattern $2 are left out.
+files_under() {
+  find "$work/root/$1" -type f ! -name '*.dat' | LC_ALL=C sort | grep -Ev "${2:-^$}" || true
+}
+
+# Manual pages, decompressed into $work/man, in a fixed order.
+man_pages() {
+  mkdir -p "$work/man"
+  files_under "$1" | while read -r page; do
+    out="$work/man/$(echo "$page" | sed "s|$work/root/||; s|/|_|g; s|\.gz$||")"
+    case $page in *.gz) gzip -dc "$page" >"$out" ;; *) cp "$page" "$out" ;; esac
+    echo "$out"
+  done
+}
+
+plain_gz() {
+  gzip -dc "$work/root/$1" >"$work/$(basename "$1" .gz)"
+  echo "$work/$(basename "$1" .gz)"
+}
+
+cmake -S "$root" -B "$build" -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" --target tapir-language -j4 >/dev/null
+builder="$build/tools/tapir-language"
+mkdir -p "$work/out" "$work/tables"
+if [ -f "$root/data/tables.tar.xz" ]; then tar -xJf "$root/data/tables.tar.xz" -C "$work/tables"; fi
+
+for lang in $languages; do
+  rm -rf "$work/root" "$work/man"
+  for package in $(packages "$lang"); do fetch "$package"; done
+  fortunes=/usr/share/games/fortunes
+  labels="$work/labels.txt"
+  case $lang in
+    eng)
+      # The English prose collections: every collection of fortunes and fortunes-min but the
+      # pictures (ascii-art), the Latin and French sayings (translate-me) and the program
+      # snippets (perl).
+      set --
+      for name in art computers cookie debian definitions disclaimer drugs education ethnic food \
+        fortunes goedel humorists kids knghtbrd law linux linuxcookie literature love magic \
+        medicine men-women miscellaneous news paradoxum people pets platitudes politics \
+        pratchett riddles science songs-poems sports startrek tao wisdom work zippy; do
+        set -- "$@" "$work/root$fortunes/$name"
+      done
+      "$builder" -q -A "$root/data/eng.alp" --table-only -o "$work/out" eng "$@"
+      ;;
+    deu)
+      printf '%s\n' "Tempo    :" "Anschl./min" "Unruhe   :" "Fehler   :" >"$labels"
+      # shellcheck disable=SC2046  # one file name a word
+      "$builder" -q -a "abcdefghijklmnopqrstuvwxyzäöüß" -c 437 -t "Deutsch" -k de -L "$labels" \
+        --prose-only --drop-english-lines -o "$work/out" deu --fortunes $(files_under "$fortunes/de" '/asciiart$')
+      ;;
+    fra)
+      printf '%s\n' "vitesse  :" "car./min" "irrégul. :" "erreurs  :" >"$labels"
+      # shellcheck disable=SC2046
+      "$builder" -q -a "abcdefghijklmnopqrstuvwxyzàâçéèêëîïôùûüÿ" -c 437 -t "Français" -k fr \
+        -L "$labels" --drop-apostrophe-words --prose-only --drop-english-lines -o "$work/out" fra \
+        --roff $(man_pages /usr/share/man/fr) \
+        --plain "$(plain_gz /usr/share/debian-reference/debian-reference.fr.txt.gz)"
+      ;;
+    spa)
+      printf '%s\n' "velocidad:" "puls./min" "irregular:" "errores  :" >"$labels"
+      # shellcheck disable=SC2046
+      "$builder" -q -a "abcdefghijklmnopqrstuvwxyzáéíñóúü" -c 437 -t "Español" -k es -L "$labels" \
+        --prose-only --drop-english-lines -o "$work/out" spa --fortunes $(files_under "$fortunes/es" '/off/') \
+        --roff $(man_pages /usr/share/man/es) \
+        --plain "$(plain_gz /usr/share/debian-reference/debian-reference.es.txt.gz)"
+      ;;
+    ita)
+      printf '%s\n' "velocità :" "batt./min" "irregol. :" "errori   :" >"$labels"
+      # shellcheck disable=SC2046
+      "$builder" -q -a "abcdefghijklmnopqrstuvwxyzàèéìòù" -c 437 -t "Italiano" -k it -L "$labels" \
+        --drop-apostrophe-words --prose-only --drop-english-lines -o "$work/out" ita \
+        --roff $(man_pages /usr/share/man/it) \
+        --plain "$(plain_gz /usr/share/debian-reference/debian-reference.it.txt.gz)" \
+        "$(plain_gz /usr/share/doc/debian/FAQ/debian-faq.it.txt.gz)" \
+        "$(plain_gz /usr/share/doc/maint-guide-it/maint-guide.it.txt.gz)"
+      ;;
+    por)
+      printf '%s\n' "velocid. :" "toques/min" "irregular:" "erros    :" >"$labels"
+      # shellcheck disable=SC2046
+      "$builder" -q -a "abcdefghijklmnopqrstuvwxyzáàâãçéêíóôõú" -c 850 -t "Português" -k br \
+        -L "$labels" --prose-only --drop-english-lines -o "$work/out" por --fortunes $(files_under "$fortunes") \
+        --roff $(man_pages /usr/share/man/pt_BR) \
+        --plain "$(plain_gz /usr/share/debian-reference/debian-reference.pt.txt.gz)" \
+        "$(plain_gz /usr/share/debian-reference/debian-reference.pt-br.txt.gz)"
+      ;;
+    pol)
+      printf '%s\n' "tempo    :" "znaków/min" "nierówn. :" "błędy    :" >"$labels"
+      # shellcheck disable=SC2046
+      "$builder" -q -a "abcdefghijklmnopqrstuvwxyząćęłńóśźż" -c 852 -t "Polski" -k pl -L "$labels" \
+        --prose-only --drop-english-lines -o "$work/out" pol --fortunes $(files_under "$fortunes/pl") \
+        --roff $(man_pages /usr/share/man/pl)
+      ;;
+    rus)
+      printf '%s\n' "скорость :" "зн./мин" "неровн.  :" "ошибки   :" >"$labels"
+      # shellcheck disable=SC2046
+      "$builder" -q -a "абвгдежзийклмнопрстуфхцчшщъыьэюяё" -c 866 -t "Русский" -k ru -L "$labels" \
+        --prose-only --drop-english-lines -o "$work/out" rus --fortunes $(files_under "$fortunes/ru")
+      ;;
+  esac
+  if [ "$lang" = eng ]; then
+    cp "$work/out/eng.gl4" "$root/data/eng.gl4"
+  else
+    cp "$work/out/$lang.alp" "$work/out/$lang.lng" "$root/data/"
+    cp "$work/out/$lang.gl4" "$work/tables/"
+  fi
+done
+
+# One archive, reproducible: names sorted, times, owners and modes fixed.
+if ls "$work/tables/"*.gl4 >/dev/null 2>&1; then
+  (cd "$work/tables" && LC_ALL=C tar --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner \
+    --mode=0644 -cf - ./*.gl4 | xz -9 -T1 -c >"$root/data/tables.tar.xz")
+  (cd "$work/tables" && sha256sum ./*.gl4) | sed 's|\./||' >"$root/data/tables.sha256"
+fi
