@@ -75,17 +75,19 @@ for lang in $languages; do
   labels="$work/labels.txt"
   case $lang in
     eng)
-      # The English prose collections: every collection of fortunes and fortunes-min but the
-      # pictures (ascii-art), the Latin and French sayings (translate-me) and the program
-      # snippets (perl).
+      # The English prose collections: not the pictures (ascii-art), the Latin and French
+      # sayings (translate-me), the program snippets (perl), the chat logs and computer jargon
+      # (computers, debian, linux, linuxcookie, knghtbrd), the dictionary entries (definitions),
+      # the verse (songs-poems), the Star Trek and Zippy lines. Contractions, names, and words
+      # with digits or signs are left out.
       set --
-      for name in art computers cookie debian definitions disclaimer drugs education ethnic food \
-        fortunes goedel humorists kids knghtbrd law linux linuxcookie literature love magic \
-        medicine men-women miscellaneous news paradoxum people pets platitudes politics \
-        pratchett riddles science songs-poems sports startrek tao wisdom work zippy; do
+      for name in art cookie disclaimer drugs education ethnic food fortunes goedel humorists \
+        kids law literature love magic medicine men-women miscellaneous news paradoxum people \
+        pets platitudes politics pratchett riddles science sports tao wisdom work; do
         set -- "$@" "$work/root$fortunes/$name"
       done
-      "$builder" -q -A "$root/data/eng.alp" --table-only -o "$work/out" eng "$@"
+      "$builder" -q -A "$root/data/eng.alp" --table-only --drop-apostrophe-words --prose-only \
+        --drop-names -o "$work/out" eng --fortunes "$@"
       ;;
     deu)
       printf '%s\n' "Tempo    :" "Anschl./min" "Unruhe   :" "Fehler   :" >"$labels"

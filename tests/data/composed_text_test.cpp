@@ -39,7 +39,7 @@ struct Language {
 };
 
 const Language kLanguages[] = {
-    {"eng", "/usr/share/dict/american-english", "wamerican", false, U"ai", 0.60},
+    {"eng", "/usr/share/dict/american-english", "wamerican", false, U"ai", 0.70},
     {"deu", "/usr/share/dict/ngerman", "wngerman", false, U"", 0.50},
     {"fra", "/usr/share/dict/french", "wfrench", false, U"aày", 0.50},
     {"spa", "/usr/share/dict/spanish", "wspanish", false, U"aeouy", 0.50},

@@ -69,7 +69,7 @@ TEST_F(SettingsTest, MissingFilesLeaveTheDefaults) {
   }
 }
 
-TEST_F(SettingsTest, ShippedFilesHoldExactlyTheDefaults) {
+TEST_F(SettingsTest, ShippedFilesHoldTheDefaultsWithTheLabelsInPlainEnglish) {
   const char* source_dir = std::getenv("TAPIR_SOURCE_DIR");
   ASSERT_NE(source_dir, nullptr) << "TAPIR_SOURCE_DIR names the project root";
   for (const char* name : {"eng.lng", "color.ini"}) {
@@ -81,7 +81,10 @@ TEST_F(SettingsTest, ShippedFilesHoldExactlyTheDefaults) {
   settings.texts = {"", "", "", "", {"", "", ""}};
   settings.colors = {0, 0, 0, 0, 0, 0, 0, {}, {}};
   settings.Load("eng");
-  EXPECT_EQ(TextList(settings.texts), TextList(LanguageTexts{}));
+  LanguageTexts english;
+  english.SpeedUnit = "chars/min";
+  english.RhythmLabel = "irregular:";
+  EXPECT_EQ(TextList(settings.texts), TextList(english));
   EXPECT_EQ(ColorList(settings.colors), ColorList(ColorSettings{}));
 }
 
