@@ -22,9 +22,12 @@ constexpr int kLagBuffers = 2;
 // every start is followed by its stop, so no tone is left sounding.
 constexpr std::size_t kMaxPending = 256;
 
-// With the timer slack at its least, a sleep on this kind of machine wakes some tens of
-// microseconds late; that much is spun out.
-constexpr std::chrono::microseconds kSpunTail{60};
+// Bounds of the stretch before a deadline that a wait spins instead of sleeping: about what the
+// thread's sleeps have lately woken late by, some tens of microseconds with the timer slack at
+// its least.
+constexpr std::chrono::nanoseconds kLeastSpunTail{5'000};
+constexpr std::chrono::nanoseconds kFirstSpunTail{60'000};
+constexpr std::chrono::nanoseconds kMostSpunTail{300'000};
 // How often a long delay looks for a requested stop.
 constexpr std::chrono::milliseconds kStopCheckInterval{10};
 
@@ -34,28 +37,44 @@ std::int64_t NowNs() {
       .count();
 }
 
+// The stretch to spin next, from how late the last sleep woke: up half-way to a later wake-up
+// (with a quarter more and 5 us to spare), down an eighth of the way to an earlier one, so that a
+// wait ends on time and spins little more than the wake-up's own lateness. A wake-up later than
+// the longest spin is the processor taken by others, which no spin makes up for: it is ignored.
+std::chrono::nanoseconds NextSpunTail(std::chrono::nanoseconds tail,
+                                      std::chrono::nanoseconds late) {
+  if (late > kMostSpunTail) return tail;
+  const std::chrono::nanoseconds wanted = late + late / 4 + kLeastSpunTail;
+  const std::chrono::nanoseconds next =
+      wanted > tail ? tail + (wanted - tail) / 2 : tail - (tail - wanted) / 8;
+  return std::clamp(next, kLeastSpunTail, kMostSpunTail);
+}
+
 // A sleep wakes late, by the thread's timer slack (50 us unless set) and the wake-up itself,
 // which a 1 ms click would show: the slack is set to its least once per thread, and the last
-// stretch is spun out. The spin never yields: on a busy machine a yield can hand the processor
-// to another program for a whole time slice of several milliseconds. A stoppable wait sleeps in
-// slices and ends early once a stop is requested, so that a signal during a beep ends the
-// program promptly.
+// stretch, learnt per thread, is spun out. The spin never yields: on a busy machine a yield can
+// hand the processor to another program for a whole time slice of several milliseconds. A
+// stoppable wait sleeps in slices and ends early once a stop is requested, so that a signal
+// during a beep ends the program promptly.
 void WaitUntil(std::int64_t deadline_ns, bool stoppable = false) {
   thread_local const int slack_set = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   static_cast<void>(slack_set);
+  thread_local std::chrono::nanoseconds spun_tail = kFirstSpunTail;
   const auto deadline =
       std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadline_ns));
+  const auto wake = deadline - spun_tail;
   if (stoppable) {
-    for (auto now = std::chrono::steady_clock::now(); now < deadline - kSpunTail;
+    for (auto now = std::chrono::steady_clock::now(); now < wake;
          now = std::chrono::steady_clock::now()) {
       if (StopRequested()) return;
-      std::this_thread::sleep_until(std::min(deadline - kSpunTail, now + kStopCheckInterval));
+      std::this_thread::sleep_until(std::min(wake, now + kStopCheckInterval));
     }
   } else {
-    std::this_thread::sleep_until(deadline - kSpunTail);
+    std::this_thread::sleep_until(wake);
   }
-  while (std::chrono::steady_clock::now() < deadline) {
-  }
+  auto now = std::chrono::steady_clock::now();
+  if (now >= wake) spun_tail = NextSpunTail(spun_tail, now - wake);
+  while (now < deadline) now = std::chrono::steady_clock::now();
 }
 
 std::size_t Index(Voice voice) { return voice == Voice::kForeground ? 0 : 1; }
