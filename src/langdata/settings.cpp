@@ -1,5 +1,6 @@
 #include "langdata/settings.hpp"
 
+#include <memory>
 #include <string>
 
 #include "langdata/text_file_reader.hpp"
@@ -62,6 +63,15 @@ void LoadSettings(platform::FileService& files, const ShortString& language_name
   LoadKeyTranslation(files, language_name.str() + ".trn", keys);
   LoadLanguageTexts(files, language_name.str() + ".lng", texts);
   LoadColors(files, "color.ini", colors);
+}
+
+void CheckDataFiles(platform::FileService& files, const ShortString& language_name) {
+  const std::string base = language_name.str();
+  for (const std::string& name :
+       {base + ".alp", base + ".gl4", base + ".trn", base + ".lng", std::string("color.ini")}) {
+    std::unique_ptr<platform::File> file;
+    if (files.Open(name, file) == 0) file->Close();
+  }
 }
 
 std::uint8_t TranslateKey(std::uint8_t ch, const KeyTranslation& keys) {

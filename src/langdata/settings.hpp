@@ -44,6 +44,10 @@ struct ColorSettings {
 void LoadSettings(platform::FileService& files, const ShortString& language_name,
                   KeyTranslation& keys, LanguageTexts& texts, ColorSettings& colors);
 
+// Opens and closes each data file of the language (.alp, .gl4, .trn, .lng and color.ini), so that
+// one that is no regular file ends the program (see FileService::Open) before anything is done.
+void CheckDataFiles(platform::FileService& files, const ShortString& language_name);
+
 // Returns what ch stands for; the first matching pair wins, no pair leaves ch unchanged.
 std::uint8_t TranslateKey(std::uint8_t ch, const KeyTranslation& keys);
 

@@ -95,7 +95,8 @@ class FileService {
  public:
   virtual ~FileService() = default;
   // Opens name for reading: 0 with file set, or the error code with file left empty. A name that
-  // cannot be read as a file (a directory) is refused with EISDIR.
+  // cannot be read as a file (a directory) is refused with EISDIR; one that is no regular file
+  // otherwise (a FIFO, a device, a socket) ends the program (ProgramExit, status 1).
   virtual int Open(const std::string& name, std::unique_ptr<File>& file) = 0;
 };
 

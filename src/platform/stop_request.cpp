@@ -1,6 +1,7 @@
 #include "platform/stop_request.hpp"
 
 #include <atomic>
+#include <csignal>
 
 #include "platform/program_exit.hpp"
 
@@ -13,6 +14,10 @@ std::atomic<int> g_request{0};
 static_assert(std::atomic<int>::is_always_lock_free, "set from signal handlers");
 
 }  // namespace
+
+int StatusOfSignal(int signal_number) noexcept {
+  return signal_number == SIGINT ? kBreakStatus : 128 + signal_number;
+}
 
 void RequestStop(int status) noexcept {
   int expected = 0;

@@ -6,6 +6,10 @@
 // process, as the signals themselves are.
 namespace tapir::platform {
 
+// The exit status a termination signal ends the program with: 255 for SIGINT (the break
+// request), else 128 + the signal's number.
+int StatusOfSignal(int signal_number) noexcept;
+
 // Records that the program is to end with `status`; the first request stands. Async-signal-safe.
 void RequestStop(int status) noexcept;
 

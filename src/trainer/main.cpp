@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "langdata/code_page_setting.hpp"
+#include "langdata/settings.hpp"
 #include "platform/audio/tone_output.hpp"
 #include "platform/console.hpp"
 #include "platform/posix/posix_file_service.hpp"
+#include "platform/posix/stop_signals.hpp"
 #include "platform/posix/thread_timer.hpp"
 #include "platform/program_exit.hpp"
 #include "platform/std_random.hpp"
@@ -26,10 +28,12 @@ namespace {
 
 [[noreturn]] void RunProgram(const std::vector<std::string>& arguments) {
   using namespace tapir;
+  platform::StopOnTerminationSignals();  // until the terminal takes them over
   // The language's code page decides how the terminal shows the cells and takes typed letters;
   // files in UTF-8 are refused before the terminal is taken over.
   platform::PosixFileService files;
   const ShortString language = trainer::LanguageNameFromArguments(arguments);
+  langdata::CheckDataFiles(files, language);  // a FIFO or a device is refused here already
   const platform::CodePage& page = langdata::LanguageCodePage(files, language);
   langdata::CheckLanguageEncoding(files, language, page);
   platform::VideoMemory video;

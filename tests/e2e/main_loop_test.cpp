@@ -2,6 +2,7 @@
 // the banner, the farewell screen and the ways the program ends.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -197,6 +198,43 @@ TEST(MainLoopFailureTest, UnusableDataEndsWithAReadableMessage) {
     EXPECT_FALSE(s->AltScreen());
     EXPECT_TRUE(s->TerminalCooked());
     EXPECT_TRUE(s->ScreenContains(c.message)) << s->Dump();
+  }
+}
+
+TEST(MainLoopFailureTest, DataFilesThatAreNoRegularFilesAreRefusedBeforeTheScreen) {
+  struct Case {
+    const char* file;
+    const char* special;  // "fifo", or the device a symbolic link points to
+    const char* kind;
+  };
+  const Case kCases[] = {
+      {"eng.alp", "fifo", "a named pipe (FIFO)"},
+      {"eng.gl4", "fifo", "a named pipe (FIFO)"},
+      {"eng.trn", "fifo", "a named pipe (FIFO)"},
+      {"eng.lng", "fifo", "a named pipe (FIFO)"},
+      {"color.ini", "fifo", "a named pipe (FIFO)"},
+      {"eng.alp", "/dev/zero", "a character device"},
+      {"eng.gl4", "/dev/zero", "a character device"},
+      {"color.ini", "/dev/null", "a character device"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.special);
+    TempDir dir;
+    WriteLanguage(dir);
+    const std::filesystem::path path = dir.path() / c.file;
+    std::filesystem::remove(path);
+    if (std::string_view(c.special) == "fifo") {
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    } else {
+      std::filesystem::create_symlink(c.special, path);
+    }
+    auto s = StartTrainer(dir);
+    EXPECT_EQ(s->WaitExit(), 1);
+    EXPECT_TRUE(s->ScreenContains(std::string("Tapir: \"") + c.file + "\" is " + c.kind +
+                                  ", not a regular file"))
+        << s->Dump();
+    EXPECT_EQ(s->Transcript().find("\x1b[?1049h"), std::string::npos) << "the screen was taken";
+    EXPECT_TRUE(s->ModesRestored());
   }
 }
 

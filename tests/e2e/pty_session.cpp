@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 
 #include "support/screen_text.hpp"
@@ -284,6 +285,18 @@ std::optional<int> PtySession::WaitExit(std::chrono::milliseconds timeout) {
 
 void PtySession::Signal(int signal_number) {
   if (pid_ > 0) ::kill(pid_, signal_number);
+}
+
+bool PtySession::Catches(int signal_number) const {
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigCgt:", 0) == 0) {
+      const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+      return (caught >> (signal_number - 1) & 1) != 0;
+    }
+  }
+  return false;
 }
 
 void PtySession::Resize(int columns, int rows) {

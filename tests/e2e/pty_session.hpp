@@ -83,6 +83,8 @@ class PtySession {
 
   // Sends a signal to the program.
   void Signal(int signal_number);
+  // True once the program has a handler of its own for the signal.
+  bool Catches(int signal_number) const;
 
   // Changes the window size of the terminal and the pty (the kernel signals SIGWINCH).
   void Resize(int columns, int rows);

@@ -44,6 +44,14 @@ bool Typing(PtySession& s) {
 }
 
 const State kStates[] = {
+    {"reading a huge alphabet before the screen is taken",
+     [](const TempDir& dir) {
+       Language(dir);
+       WriteSparse(dir, "eng.alp", std::uint64_t{64} << 30);
+     },
+     [](PtySession& s) {
+       return s.WaitFor("the signals caught", [&] { return s.Catches(SIGQUIT); });
+     }},
     {"reading a huge colour file at start-up",
      [](const TempDir& dir) {
        Language(dir);

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/program_exit.hpp"
+
 namespace tapir::platform {
 
 namespace {
@@ -60,8 +62,20 @@ class PosixFile : public File {
   int fd_ = -1;
 };
 
-// Which kinds of file Open accepts: anything that reads as a stream of bytes, not a directory.
-int RefusalOf(const struct stat& info) { return S_ISDIR(info.st_mode) ? EISDIR : 0; }
+// What a name is that is neither a regular file nor a directory, for its refusal.
+const char* KindOf(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "no regular file";
+}
+
+// A FIFO would wait for a writer, a device give endless data: only regular files are data.
+[[noreturn]] void RefuseKind(const std::string& name, mode_t mode) {
+  throw ProgramExit(1, "Tapir: \"" + name + "\" is " + KindOf(mode) +
+                           ", not a regular file; data files must be regular files");
+}
 
 }  // namespace
 
@@ -69,11 +83,17 @@ int PosixFileService::Open(const std::string& name, std::unique_ptr<File>& file)
   file.reset();
   // Made before the descriptor exists, so running out of memory cannot leak it.
   auto opened = std::make_unique<PosixFile>();
-  opened->fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (opened->fd_ < 0) return errno;
+  // Looked at before opening, since opening a socket fails and a device may act on it.
   struct stat info {};
-  const int refusal = ::fstat(opened->fd_, &info) != 0 ? errno : RefusalOf(info);
-  if (refusal != 0) return refusal;  // the destructor closes the descriptor
+  if (::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+    RefuseKind(name, info.st_mode);
+  }
+  // Without blocking, should the name have become a FIFO meanwhile.
+  opened->fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (opened->fd_ < 0) return errno;
+  if (::fstat(opened->fd_, &info) != 0) return errno;  // the destructor closes the descriptor
+  if (S_ISDIR(info.st_mode)) return EISDIR;
+  if (!S_ISREG(info.st_mode)) RefuseKind(name, info.st_mode);
   file = std::move(opened);
   return 0;
 }

@@ -34,15 +34,11 @@ namespace {
 // The write end of the signal pipe, for the handler.
 volatile std::sig_atomic_t g_signal_fd = -1;
 
-int ExitStatusOf(int signal_number) {
-  return signal_number == SIGINT ? kBreakStatus : 128 + signal_number;
-}
-
 // A termination signal requests the stop at once, for work that runs long between key waits;
 // the pipe wakes the key wait.
 extern "C" void OnSignal(int signal_number) {
   const int saved_errno = errno;
-  if (signal_number != SIGWINCH) RequestStop(ExitStatusOf(signal_number));
+  if (signal_number != SIGWINCH) RequestStop(StatusOfSignal(signal_number));
   const unsigned char byte = static_cast<unsigned char>(signal_number);
   if (g_signal_fd >= 0) {
     [[maybe_unused]] const ssize_t written = write(g_signal_fd, &byte, 1);
@@ -458,7 +454,7 @@ void NcursesTerminal::WaitForInput() {
   // The pipe is read only when it holds a signal, so a key costs no extra system call.
   if ((fds[1].revents & POLLIN) != 0) {
     for (const int signal_number : signals_->Drain()) {
-      if (signal_number != SIGWINCH) throw ProgramExit(ExitStatusOf(signal_number));
+      if (signal_number != SIGWINCH) throw ProgramExit(StatusOfSignal(signal_number));
       winsize size{};
       if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
         resizeterm(size.ws_row, size.ws_col);

@@ -1,12 +1,18 @@
 #include "platform/posix/posix_file_service.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "platform/program_exit.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tapir::platform {
@@ -33,6 +39,54 @@ TEST(PosixFileServiceTest, OpenRefusesMissingFilesAndFolders) {
   EXPECT_EQ(files.Open(dir / "folder", file), EISDIR);
   EXPECT_EQ(file, nullptr);
   EXPECT_EQ(files.Open(dir / "missing/below", file), ENOENT);
+}
+
+TEST(PosixFileServiceTest, OnlyRegularFilesAreOpenedTheRestIsRefusedByKind) {
+  support::TempDir dir;
+  dir.Write("regular", "data");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);  // no writer: opening must not wait
+  std::filesystem::create_symlink("/dev/zero", dir.path() / "zero");
+  std::filesystem::create_symlink("regular", dir.path() / "link");
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_name = dir / "socket";
+  ASSERT_LT(socket_name.size(), sizeof address.sun_path);
+  socket_name.copy(address.sun_path, socket_name.size());
+  ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+  PosixFileService files;
+  std::unique_ptr<File> file;
+  EXPECT_EQ(files.Open(dir / "link", file), 0);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(ReadAll(*file, 3), "data");
+
+  struct Case {
+    const char* name;
+    const char* kind;
+  };
+  const Case kCases[] = {
+      {"fifo", "a named pipe (FIFO)"},
+      {"zero", "a character device"},
+      {"socket", "a socket"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    file.reset();
+    int status = 0;
+    std::string message;
+    try {
+      files.Open(dir / c.name, file);
+    } catch (const ProgramExit& e) {
+      status = e.status();
+      message = e.message();
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(message, "Tapir: \"" + dir / c.name + "\" is " + c.kind +
+                           ", not a regular file; data files must be regular files");
+    EXPECT_EQ(file, nullptr);
+  }
+  close(sock);
 }
 
 TEST(PosixFileServiceTest, ReadSeekAndReadAtFollowTheirPositions) {
@@ -68,20 +122,20 @@ TEST(PosixFileServiceTest, ReadSeekAndReadAtFollowTheirPositions) {
 TEST(PosixFileServiceTest, FailuresComeWithTheSystemCode) {
   PosixFileService files;
   std::unique_ptr<File> file;
-  // A pipe can be opened and read but not positioned.
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  ::close(fds[1]);
-  ASSERT_EQ(files.Open("/proc/self/fd/" + std::to_string(fds[0]), file), 0);
-  ::close(fds[0]);
+  // The process's own memory reads as a regular file, which fails at the unmapped address 0.
+  ASSERT_EQ(files.Open("/proc/self/mem", file), 0);
   char buffer[4];
   std::size_t got = 99;
-  EXPECT_EQ(file->Seek(4), ESPIPE);
-  EXPECT_EQ(file->ReadAt(0, buffer, 4, got), ESPIPE);
+  EXPECT_EQ(file->ReadAt(0, buffer, 4, got), EIO);
   EXPECT_EQ(got, 0u);
-  EXPECT_EQ(file->Read(buffer, 4, got), 0);
-  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(file->Seek(0), 0);
+  EXPECT_EQ(file->Read(buffer, 4, got), EIO);
   EXPECT_EQ(file->Close(), 0);
+
+  support::TempDir dir;
+  dir.Write("f", "0123");
+  ASSERT_EQ(files.Open(dir / "f", file), 0);
+  EXPECT_EQ(file->Seek(UINT64_MAX), EINVAL);  // a negative offset
 }
 
 }  // namespace
