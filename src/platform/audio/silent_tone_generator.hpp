@@ -12,7 +12,8 @@ class SilentToneGenerator : public ToneGenerator {
  public:
   void StartTone(std::uint16_t /*hz*/) override {}
   void StopTone() override {}
-  // Waits until the deadline on the steady clock: a sleep, then a short spin.
+  // Waits until the deadline on the steady clock: a sleep, then a short spin. Returns early once
+  // a stop is requested (stop_request.hpp).
   void DelayMs(std::uint16_t ms) override;
 };
 
