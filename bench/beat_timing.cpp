@@ -1,8 +1,9 @@
 // Measures the metronome's beat on the real timer thread while a simulated typist clicks, beeps
 // and warns on the foreground thread, with other processes keeping some of the cores busy: when
 // each beat starts against its tick's deadline, the beat intervals and lengths, drift over the
-// run, and how far the waits of every Beep overshoot their time (a foreground Beep's time being
-// its own plus that of the beats that held it up).
+// run, how far the waits of every Beep overshoot their time (a foreground Beep's time being its
+// own plus that of the beats that held it up), and how far the tones overshoot as heard in the
+// session's recording.
 //
 // usage: bench_beat_timing [seconds [busy processes]]   (defaults 60 and half the cores; sound
 // goes to SDL's dummy driver unless SDL_AUDIODRIVER is set)
@@ -15,8 +16,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -80,6 +86,42 @@ class ThreadSpy : public tapir::platform::TimerRoutine {
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+// Lengths of the runs of sound in a WAV file of float samples, runs apart by more than 1 ms of
+// silence.
+std::vector<std::size_t> ToneLengths(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t data = bytes.find("data");
+  std::vector<float> samples;
+  if (data != std::string::npos && data + 8 <= bytes.size()) {
+    samples.resize((bytes.size() - data - 8) / sizeof(float));
+    std::memcpy(samples.data(), bytes.data() + data + 8, samples.size() * sizeof(float));
+  }
+  std::vector<std::size_t> lengths;
+  std::size_t n = 0;
+  while (n < samples.size()) {
+    if (samples[n] == 0.0f) {
+      ++n;
+      continue;
+    }
+    const std::size_t first = n;
+    std::size_t last = n;
+    for (; n < samples.size() && n - last <= 48; ++n) {
+      if (samples[n] != 0.0f) last = n;
+    }
+    lengths.push_back(last + 1 - first);
+  }
+  return lengths;
+}
+
+// The machine's load over the last minute: other programs run besides the bench's own load.
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one_minute;
+  in >> one_minute;
+  return one_minute;
+}
+
 // Processes that spin until killed: the load of another program.
 std::vector<pid_t> StartLoad(int count) {
   std::vector<pid_t> children;
@@ -125,6 +167,11 @@ int main(int argc, char** argv) {
   const long cores = sysconf(_SC_NPROCESSORS_ONLN);
   const int busy = argc > 2 ? std::atoi(argv[2]) : static_cast<int>(cores / 2);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
+  // What is heard: the session's recording.
+  const auto recording = std::filesystem::temp_directory_path() /
+                         ("tapir_bench_beats_" + std::to_string(getpid()) + ".wav");
+  setenv("TAPIR_SOUND_FILE", recording.c_str(), 1);
+  const std::string load_before = LoadAverage();
   const std::vector<pid_t> load = StartLoad(busy);
 
   platform::TimeOfDayCounter counter(0);
@@ -158,6 +205,9 @@ int main(int argc, char** argv) {
   }
   metronome.RemoveMetronome();
   StopLoad(load);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the stream's lag and more
+  const std::vector<std::size_t> heard = ToneLengths(recording);
+  std::filesystem::remove(recording);
 
   const auto period = platform::ThreadTimer::Deadline(18);
   std::vector<double> offsets, intervals, lengths;
@@ -174,8 +224,11 @@ int main(int argc, char** argv) {
     if (i > 0) intervals.push_back(Ms(tone.starts[i] - tone.starts[i - 1]));
     if (i < tone.stops.size()) lengths.push_back(Ms(tone.stops[i] - tone.starts[i]));
   }
-  std::printf("beats: %zu over %d s; every 18 ticks = %.3f ms; %d of %ld cores kept busy\n",
-              tone.starts.size(), seconds, Ms(period), busy, cores);
+  std::printf(
+      "beats: %zu over %d s; every 18 ticks = %.3f ms; %d of %ld cores kept busy; load average "
+      "%s before, %s after\n",
+      tone.starts.size(), seconds, Ms(period), busy, cores, load_before.c_str(),
+      LoadAverage().c_str());
   Summary("beat start after its tick (ms)", offsets);
   Summary("beat interval (ms)", intervals);
   Summary("beat length (ms)", lengths);
@@ -212,5 +265,30 @@ int main(int argc, char** argv) {
   Summary("  foreground error beep 100 ms", error_over);
   Summary("  foreground warning 500 ms", warning_over);
   Summary("  all Beeps", all_over);
+
+  // Each run of sound in the recording against the nearest length a Beep gives; a run far from
+  // all of them is a beat joined to a foreground beep.
+  std::vector<double> heard_beat, heard_click, heard_error, heard_warning;
+  std::size_t joined = 0;
+  for (std::size_t samples : heard) {
+    bool matched = false;
+    for (const auto& [nominal, out] : {std::pair{std::size_t{48}, &heard_click},
+                                       {std::size_t{960}, &heard_beat},
+                                       {std::size_t{1920}, &heard_beat},
+                                       {std::size_t{4800}, &heard_error},
+                                       {std::size_t{24000}, &heard_warning}}) {
+      if (samples + 24 >= nominal && samples < nominal + 480) {
+        out->push_back((static_cast<double>(samples) - static_cast<double>(nominal)) / 48.0);
+        matched = true;
+        break;
+      }
+    }
+    joined += !matched;
+  }
+  std::printf("overshoot of each tone as heard in the recording (ms); %zu runs joined:\n", joined);
+  Summary("  beat 20 / 40 ms", heard_beat);
+  Summary("  click 1 ms", heard_click);
+  Summary("  error beep 100 ms", heard_error);
+  Summary("  warning 500 ms", heard_warning);
   return 0;
 }
