@@ -93,8 +93,14 @@ class RecordingToneGenerator : public platform::ToneGenerator {
     now_ms += ms;
   }
 
+  // The timer routine's face, when a test sets one; otherwise this generator.
+  platform::ToneGenerator& FromTimerRoutine() override {
+    return timer_routine != nullptr ? *timer_routine : *this;
+  }
+
   std::vector<Event> events;
   long long now_ms = 0;
+  platform::ToneGenerator* timer_routine = nullptr;
 };
 
 class CountingDisplay : public platform::Display {

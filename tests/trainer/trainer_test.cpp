@@ -49,7 +49,13 @@ class TrainerTest : public ::testing::Test {
   fakes::CountingDisplay display;
   fakes::ScriptedKeyboard keyboard;
   fakes::ManualTimer timer{1000};
-  fakes::RecordingToneGenerator tone;
+  // The metronome's beats go to the speaker's timer routine face.
+  fakes::RecordingToneGenerator beats;
+  fakes::RecordingToneGenerator tone = [this] {
+    fakes::RecordingToneGenerator foreground;
+    foreground.timer_routine = &beats;
+    return foreground;
+  }();
   fakes::ScriptedRandom random;
   fakes::MemoryFileService files;
   // The manual timer serves as both the clock and the periodic timer.
@@ -207,6 +213,24 @@ TEST_F(TrainerTest, TempoLimitsFromTheDefault) {
   for (int i = 0; i < 20; ++i) ReadCommandKey();
   EXPECT_EQ(trainer.Metronome.BeatPeriod.load(), 36);
   EXPECT_EQ(tone.events.size(), 4u);  // presses 19 and 20 warned
+}
+
+TEST_F(TrainerTest, BeatsSoundOnTheTimerRoutinesFaceAndKeysOnTheForegroundsFace) {
+  Start();
+  keyboard.PushExtended(kF3);
+  ReadCommandKey();
+  timer.Tick(18);
+  keyboard.Push("a");
+  EXPECT_THROW(trainer.KeystrokeLoop(), fakes::ScriptEnded);
+  using Event = fakes::RecordingToneGenerator::Event;
+  EXPECT_EQ(beats.events, (std::vector<Event>{{0, 1000}, {20, 0}}));
+  EXPECT_TRUE(tone.events.empty());  // the key click is off while the metronome is on
+  keyboard.PushExtended(kF3);
+  ReadCommandKey();
+  keyboard.Push("a");
+  EXPECT_THROW(trainer.KeystrokeLoop(), fakes::ScriptEnded);
+  EXPECT_EQ(tone.events, (std::vector<Event>{{0, 100}, {1, 0}}));
+  EXPECT_EQ(beats.events.size(), 2u);
 }
 
 TEST_F(TrainerTest, HotkeysDuringTypingLeavePositionAndStatisticsAlone) {
