@@ -187,9 +187,12 @@ TEST(SdlToneGeneratorTest, ForegroundStandsStillWhileTheTimerRoutinesToneSounds)
   const std::vector<Tone> tones = FindTones(ReadFloats(file));
   std::filesystem::remove(file);
   ASSERT_EQ(tones.size(), 2u);
-  // One run each: the beat, then the whole beep; the beep, then the beat and silence.
-  EXPECT_NEAR(tones[0].length / 48.0, beat_then_beep_ms, 5 + beat_then_beep_ms / 10);
-  EXPECT_NEAR(tones[1].length / 48.0, beep_then_beat_ms, 5 + beep_then_beat_ms / 10);
+  // One run each: the beat, then the whole beep; the beep, then the beat and silence. A run
+  // ends at its stop's stamp, or later if a busy machine delayed the stop past the stream's lag.
+  EXPECT_GE(tones[0].length, 120u * 48 - 2);
+  EXPECT_LE(tones[0].length / 48.0, beat_then_beep_ms + 15);
+  EXPECT_GE(tones[1].length, 50u * 48 - 2);
+  EXPECT_LE(tones[1].length / 48.0, beep_then_beat_ms + 15);
 }
 
 int ThreadCount() {
