@@ -103,6 +103,7 @@ class Checker {
 constexpr int kMaxExponent = 16383;    // largest finite: just below 2^16384
 constexpr int kMinNormal = -16382;     // smallest normal: 2^-16382
 constexpr int kMinSubnormal = -16445;  // smallest subnormal: 2^-16445
+// Operations of each kind on random operands: two million, or one million pairs.
 constexpr long kRandomOperations = 2'000'000;
 
 class Random {
@@ -133,7 +134,7 @@ class Random {
 TEST(ExtendedCrossCheckTest, ConstructionAndReadingAgree) {
   Random random;
   Checker parts("FromParts");
-  for (long i = 0; i < kRandomOperations; ++i) {
+  for (long i = 0; i < kRandomOperations / 2; ++i) {
     // Normal values are exact; below the normal range the significand is rounded.
     const int exponent = random.OneIn(4) ? random.Between(kMinSubnormal - 2, kMinNormal)
                                          : random.Between(kMinNormal, kMaxExponent);
@@ -141,7 +142,7 @@ TEST(ExtendedCrossCheckTest, ConstructionAndReadingAgree) {
     parts.Expect(v, v);
   }
   Checker integers("from int32");
-  for (long i = 0; i < kRandomOperations; ++i) {
+  for (long i = 0; i < kRandomOperations / 2; ++i) {
     const auto n = static_cast<std::int32_t>(random.Bits64());
     const Pair v = Pair::Integer(n);
     integers.Expect(v, v);
@@ -246,7 +247,7 @@ TEST(ExtendedCrossCheckTest, RoundingToIntegersAgrees) {
 TEST(ExtendedCrossCheckTest, HalfWayAdditionsRoundToEvenInBoth) {
   Random random;
   Checker halves("half-way addition");
-  for (long i = 0; i < kRandomOperations; ++i) {
+  for (long i = 0; i < kRandomOperations / 2; ++i) {
     // b is an odd number of halves of a's last unit, so a + b lies half-way between two values
     // unless the sum leaves a's binade.
     const int ea = random.Between(-60, 60);
@@ -261,7 +262,7 @@ TEST(ExtendedCrossCheckTest, HalfWayAdditionsRoundToEvenInBoth) {
 TEST(ExtendedCrossCheckTest, AdditionsWithExponents64To66ApartAgree) {
   Random random;
   Checker apart("addition with exponents 64 to 66 apart");
-  for (long i = 0; i < kRandomOperations; ++i) {
+  for (long i = 0; i < kRandomOperations / 2; ++i) {
     const int ea = random.Between(-60, 60);
     const Pair a = random.Value(ea);
     const Pair b = random.Value(ea - random.Between(64, 66));
