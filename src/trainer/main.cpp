@@ -7,10 +7,12 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "langdata/code_page_setting.hpp"
+#include "langdata/layout_choice.hpp"
 #include "langdata/settings.hpp"
 #include "platform/audio/tone_output.hpp"
 #include "platform/console.hpp"
@@ -36,6 +38,7 @@ namespace {
   langdata::CheckDataFiles(files, language);  // a FIFO or a device is refused here already
   const platform::CodePage& page = langdata::LanguageCodePage(files, language);
   langdata::CheckLanguageEncoding(files, language, page);
+  std::optional<langdata::LayoutChoice> layout = langdata::LayoutFromEnvironment(files, page);
   platform::VideoMemory video;
   platform::Console console(video);
   platform::NcursesTerminal terminal(video, console, page);
@@ -54,6 +57,7 @@ namespace {
                                                  .tone = *tone,
                                                  .random = random,
                                                  .files = files});
+  trainer.Layout = std::move(layout);
   trainer.Run(arguments);
 }
 

@@ -74,6 +74,7 @@ void Trainer::StartUp(const std::vector<std::string>& arguments) {
   Metronome.InstallMetronome();
   LanguageName = LanguageNameFromArguments(arguments);
   langdata::LoadSettings(ports_.files, LanguageName, KeyTranslation, LanguageTexts, ColorSettings);
+  if (Layout) langdata::ApplyLayout(*Layout, LanguageTexts, KeyTranslation);
   langdata::LoadAlphabet(ports_.files, ShortString(LanguageName.str() + ".alp"), Alphabet);
   ResetLineStats();
   platform::Console& console = ports_.console;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "langdata/alphabet.hpp"
 #include "langdata/generator.hpp"
+#include "langdata/layout_choice.hpp"
 #include "langdata/settings.hpp"
 #include "metronome/metronome.hpp"
 #include "platform/console.hpp"
@@ -85,6 +87,8 @@ class Trainer {
   langdata::ErrorTally ErrorTally{};
   langdata::KeyTranslation KeyTranslation{};
   langdata::LanguageTexts LanguageTexts;
+  // Another keyboard layout, put over the language's settings at start-up when set.
+  std::optional<langdata::LayoutChoice> Layout;
   langdata::ColorSettings ColorSettings;
   langdata::GeneratorState Generator;
   stats::IntervalStats IntervalStats;

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "langdata/settings.hpp"
+#include "platform/code_page.hpp"
+#include "platform/ports.hpp"
+#include "platform/short_string.hpp"
+
+namespace tapir::langdata {
+
+// Another keyboard layout for any language: the picture shows its letter rows instead of the
+// language's, and, when the machine's own keymap is named as well, each key typed is taken for
+// the letter of the practised layout on the same key.
+struct LayoutChoice {
+  std::array<ShortString, 3> rows;  // in the language's code page
+  // The machine's keymap's rows, when keys are to be translated to `rows`.
+  std::optional<std::array<ShortString, 3>> keymap;
+};
+
+// The layout from TAPIR_LAYOUT and the machine's keymap from TAPIR_KEYMAP (a built-in layout's
+// name or a layout file each), or nullopt when TAPIR_LAYOUT is not set. An unknown name, a file
+// that cannot be read or is no layout, or a key the code page lacks ends the program with status
+// 1 and a message naming the variable. TAPIR_KEYMAP alone is an error too.
+std::optional<LayoutChoice> LayoutFromEnvironment(platform::FileService& files,
+                                                  const platform::CodePage& page);
+
+// Puts the layout's rows on the picture and, with a keymap, puts in front of the translation
+// pairs one pair for every key whose keymap letter differs from the layout's (at most 100 pairs
+// in all; the language's own pairs come after).
+void ApplyLayout(const LayoutChoice& choice, LanguageTexts& texts, KeyTranslation& translation);
+
+}  // namespace tapir::langdata

@@ -1,0 +1,115 @@
+#include "langdata/layout_choice.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "files_test.hpp"
+
+namespace tapir::langdata {
+namespace {
+
+using testing::ExitStatusOf;
+
+// Sets or clears TAPIR_LAYOUT and TAPIR_KEYMAP for one test, putting them back afterwards.
+class LayoutChoiceTest : public testing::FilesTest {
+ protected:
+  void TearDown() override { Set(nullptr, nullptr); }
+  static void Set(const char* layout, const char* keymap) {
+    if (layout == nullptr) {
+      unsetenv("TAPIR_LAYOUT");
+    } else {
+      setenv("TAPIR_LAYOUT", layout, 1);
+    }
+    if (keymap == nullptr) {
+      unsetenv("TAPIR_KEYMAP");
+    } else {
+      setenv("TAPIR_KEYMAP", keymap, 1);
+    }
+  }
+};
+
+TEST_F(LayoutChoiceTest, ShowsTheLayoutAndTranslatesFromTheMachinesKeymap) {
+  const platform::CodePage& cp437 = platform::kCodePage437;
+  Set(nullptr, nullptr);
+  EXPECT_FALSE(LayoutFromEnvironment(files, cp437).has_value());
+
+  Set("dvorak", nullptr);
+  auto choice = LayoutFromEnvironment(files, cp437);
+  ASSERT_TRUE(choice.has_value());
+  LanguageTexts texts;
+  KeyTranslation translation{};
+  translation[0] = {'1', '2'};  // the language's own pair
+  ApplyLayout(*choice, texts, translation);
+  EXPECT_EQ(texts.KeyRows[0], ShortString("',.pyfgcrl/="));
+  EXPECT_EQ(texts.KeyRows[1], ShortString("aoeuidhtns-"));
+  EXPECT_EQ(texts.KeyRows[2], ShortString(";qjkxbmwvz"));
+  EXPECT_EQ(translation[0].Typed, '1');  // no keymap: no translation added
+  EXPECT_EQ(translation[1].Typed, 0);
+
+  // Colemak practised on a QWERTY keymap: the key that gives s means r, and so on; keys that
+  // agree (q, w, a, z) get no pair; the language's pair comes after.
+  Set("colemak", "qwerty");
+  choice = LayoutFromEnvironment(files, cp437);
+  ASSERT_TRUE(choice.has_value());
+  translation = {};
+  translation[0] = {'1', '2'};
+  ApplyLayout(*choice, texts, translation);
+  const auto meant = [&](char typed) {
+    for (const TranslationPair& p : translation) {
+      if (p.Typed == static_cast<std::uint8_t>(typed)) return static_cast<char>(p.Meant);
+    }
+    return typed;
+  };
+  EXPECT_EQ(meant('s'), 'r');
+  EXPECT_EQ(meant('e'), 'f');
+  EXPECT_EQ(meant(';'), 'o');
+  EXPECT_EQ(meant('n'), 'k');
+  EXPECT_EQ(meant('q'), 'q');
+  EXPECT_EQ(meant('1'), '2');
+  int pairs = 0;
+  for (const TranslationPair& p : translation) pairs += p.Typed != 0;
+  EXPECT_EQ(pairs, 17 + 1);
+}
+
+TEST_F(LayoutChoiceTest, ReadsALayoutFileInTheLanguagesCodePage) {
+  WriteFile("my.kbd",
+            "# Russian keys\n\xD0\xB9\xD1\x86\xD1\x83\xD0\xBA\xD0\xB5\xD0\xBD"
+            "\xD0\xB3\xD1\x88\xD1\x89\xD0\xB7\xD1\x85\xD1\x8A\n"
+            "asdfghjkl;'\nzxcvbnm,./\n");
+  Set("my.kbd", nullptr);
+  const auto choice = LayoutFromEnvironment(files, *platform::FindCodePage(866));
+  ASSERT_TRUE(choice.has_value());
+  EXPECT_EQ(choice->rows[0][0], 0xA9);  // й in code page 866
+  EXPECT_EQ(choice->rows[1], ShortString("asdfghjkl;'"));
+}
+
+TEST_F(LayoutChoiceTest, RefusesWhatIsNoLayoutNamingTheVariable) {
+  WriteFile("short.kbd", "qwertyuiop[]\nasdf\nzxcvbnm,./\n");
+  struct Case {
+    const char* layout;
+    const char* keymap;
+    int page;
+    const char* message;
+  };
+  const Case kCases[] = {
+      {"workman", nullptr, 437, "TAPIR_LAYOUT: \"workman\" is no built-in layout (qwerty dvorak"},
+      {"short.kbd", nullptr, 437, "TAPIR_LAYOUT: layout file \"short.kbd\": line 2 holds 4 keys"},
+      {"ru", nullptr, 437, "TAPIR_LAYOUT: layout \"ru\" has a key that code page 437 lacks"},
+      {"dvorak", "nokeymap", 437, "TAPIR_KEYMAP: \"nokeymap\" is no built-in layout"},
+      {nullptr, "qwerty", 437, "TAPIR_KEYMAP: names the machine's keymap, but TAPIR_LAYOUT"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.message);
+    Set(c.layout, c.keymap);
+    std::string message;
+    EXPECT_EQ(ExitStatusOf([&] { LayoutFromEnvironment(files, *platform::FindCodePage(c.page)); },
+                           &message),
+              1);
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
+  }
+}
+
+}  // namespace
+}  // namespace tapir::langdata
