@@ -70,6 +70,8 @@ std::unordered_set<std::string> KnownOf(const std::unordered_set<std::string>& w
   return known;
 }
 
+void PrintTo(const Language& language, std::ostream* out) { *out << language.name; }
+
 class ComposedText : public ::testing::TestWithParam<Language> {};
 
 TEST_P(ComposedText, MostComposedWordsAreWordsOfTheLanguage) {
