@@ -167,7 +167,11 @@ void SdlToneGenerator::DelayMs(std::uint16_t ms) {
 
 void SdlToneGenerator::TimerRoutineTone::DelayMs(std::uint16_t ms) {
   std::unique_lock lock(speaker_.mutex_);
+  const bool after_start = speaker_.marks_[Index(Voice::kTimerRoutine)].started_ns != 0;
   const std::int64_t end = speaker_.WaitStart(Voice::kTimerRoutine) + std::int64_t{ms} * 1'000'000;
+  // A beat's stop is known now: queued ahead, it ends the beat on time even if this thread
+  // wakes too late for the stream.
+  if (after_start) speaker_.Queue({end, 0, Voice::kTimerRoutine, true});
   lock.unlock();
   WaitUntil(end);
   lock.lock();
@@ -230,21 +234,24 @@ void SdlToneGenerator::Push(std::uint16_t hz, Voice voice) {
         hold_ended_.notify_all();
       }
     }
-    if (sound_off_ || state_ == ToneOutputState::kUnavailable) return;
-    // While closed nothing sounds, so a stop matters only after a start waiting to be heard.
-    if (hz == 0 && state_ != ToneOutputState::kRunning && inbox_.empty()) return;
-    if (inbox_.size() >= kMaxPending) {
-      // A stop of the timer routine's silences the speaker and releases what its tone held.
-      inbox_.clear();
-      inbox_.push_back({now, 0, Voice::kTimerRoutine});
-    }
-    inbox_.push_back({now, hz, voice});
-    if (state_ == ToneOutputState::kClosed) {
-      SetState(ToneOutputState::kOpening);
-      wake = true;
-    }
+    wake = Queue({now, hz, voice});
   }
   if (wake) wake_.notify_all();
+}
+
+bool SdlToneGenerator::Queue(const StampedTone& event) {
+  if (sound_off_ || state_ == ToneOutputState::kUnavailable) return false;
+  // While closed nothing sounds, so a stop matters only after a start waiting to be heard.
+  if (event.hz == 0 && state_ != ToneOutputState::kRunning && inbox_.empty()) return false;
+  if (inbox_.size() >= kMaxPending) {
+    // A stop of the timer routine's silences the speaker and releases what its tone held.
+    inbox_.clear();
+    inbox_.push_back({event.time_ns, 0, Voice::kTimerRoutine});
+  }
+  inbox_.push_back(event);
+  if (state_ != ToneOutputState::kClosed) return false;
+  SetState(ToneOutputState::kOpening);
+  return true;
 }
 
 void SdlToneGenerator::SetState(ToneOutputState state) {

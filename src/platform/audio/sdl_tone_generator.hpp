@@ -93,6 +93,9 @@ class SdlToneGenerator : public ToneGenerator {
   static void Callback(void* self, std::uint8_t* stream, int length);
   void Fill(float* out, int count);
   void Push(std::uint16_t hz, Voice voice);
+  // Puts the event into the inbox unless nothing would sound; returns whether the device
+  // thread is to be woken to open the device. REQUIRES: mutex_ held
+  bool Queue(const StampedTone& event);
   void Run();
   // Initialises SDL's audio and opens the device, paused; returns 0 when there is none.
   std::uint32_t OpenDevice();

@@ -46,6 +46,10 @@ void ToneScheduler::Add(std::int64_t time_ns, std::uint16_t hz, Voice voice) {
   held_.clear();
 }
 
+void ToneScheduler::PlanStop(std::int64_t time_ns) {
+  if (timer_on_) pending_.push_back({time_ns, 0});
+}
+
 void ToneScheduler::Render(std::int64_t now_ns, std::span<float> out) {
   const std::int64_t end = renderer_.Position() + static_cast<std::int64_t>(out.size());
   if (renderer_.Idle()) {

@@ -16,11 +16,13 @@ enum class Voice : std::uint8_t {
   kTimerRoutine,
 };
 
-// A start (hz > 0) or stop (hz == 0) stamped on a monotonic clock, in nanoseconds.
+// A start (hz > 0) or stop (hz == 0) stamped on a monotonic clock, in nanoseconds; or, when
+// planned, the time a timer routine's tone under way is to stop (see ToneScheduler::PlanStop).
 struct StampedTone {
   std::int64_t time_ns;
   std::uint16_t hz;
   Voice voice = Voice::kForeground;
+  bool planned = false;
 };
 
 // Places events stamped on a monotonic clock (nanoseconds) onto the sample timeline of an output
@@ -46,7 +48,17 @@ class ToneScheduler {
 
   // Adds an event stamped at time_ns; stamps come in non-decreasing order.
   void Add(std::int64_t time_ns, std::uint16_t hz, Voice voice = Voice::kForeground);
-  void Add(const StampedTone& event) { Add(event.time_ns, event.hz, event.voice); }
+  void Add(const StampedTone& event) {
+    if (event.planned) {
+      PlanStop(event.time_ns);
+    } else {
+      Add(event.time_ns, event.hz, event.voice);
+    }
+  }
+  // The timer routine's tone under way is to stop at time_ns, a stamp that may lie ahead of the
+  // events added after it: the speaker falls silent then even if the stop itself comes later, as
+  // on a busy machine it may; the foreground events it holds still wait for that stop.
+  void PlanStop(std::int64_t time_ns);
 
   // Renders the next buffer, asked for at now_ns.
   void Render(std::int64_t now_ns, std::span<float> out);

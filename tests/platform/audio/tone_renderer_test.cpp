@@ -428,5 +428,36 @@ TEST(ToneSchedulerTest, TimerRoutineToneCutsIntoTheForegroundAsAnInterruptWould)
   }
 }
 
+TEST(ToneSchedulerTest, BeatWhoseStopComesLateEndsAtItsPlannedStop) {
+  // The beat's thread wakes 30 ms late: its stop, stamped at the end of its 20 ms, arrives after
+  // the stream has passed that time. The planned stop ends the beat on time; the error beep held
+  // meanwhile starts once the stop is there, at its whole length.
+  struct Arrival {
+    int at_ms;  // when it reaches the scheduler
+    Stamp event;
+  };
+  const Arrival kArrivals[] = {
+      {20, {Ns(20), 1000, Voice::kTimerRoutine}}, {20, {Ns(40), 0, Voice::kTimerRoutine, true}},
+      {25, {Ns(25), 440, Voice::kForeground}},    {70, {Ns(40), 0, Voice::kTimerRoutine}},
+      {140, {Ns(140), 0, Voice::kForeground}},
+  };
+  constexpr int kBlock = 240;
+  ToneScheduler scheduler(kRate, 2 * kBlock);
+  std::vector<float> heard(60 * kBlock);
+  std::size_t next = 0;
+  for (int k = 0; k < 60; ++k) {
+    for (; next < std::size(kArrivals) && kArrivals[next].at_ms <= 5 * k; ++next) {
+      scheduler.Add(kArrivals[next].event);
+    }
+    scheduler.Render(Ns(5 * k), std::span<float>(heard).subspan(k * kBlock, kBlock));
+  }
+  // Time t lands on sample 720 + 48 t / ms; the stop arrived with the buffer from sample 3360.
+  const std::vector<float> wanted =
+      RenderInBlocks({{720 + 48 * 20, 1000}, {720 + 48 * 40, 0}, {3360, 440}, {3360 + 4800, 0}},
+                     heard.size(), heard.size());
+  const auto differ = std::mismatch(heard.begin(), heard.end(), wanted.begin());
+  EXPECT_EQ(differ.first - heard.begin(), std::ssize(heard)) << "first sample that differs";
+}
+
 }  // namespace
 }  // namespace tapir::platform
