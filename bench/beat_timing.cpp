@@ -2,8 +2,8 @@
 // and warns on the foreground thread, with other processes keeping some of the cores busy: when
 // each beat starts against its tick's deadline, the beat intervals and lengths, drift over the
 // run, how far the waits of every Beep overshoot their time (a foreground Beep's time being its
-// own plus that of the beats that held it up), and how far the tones overshoot as heard in the
-// session's recording.
+// own plus that of the beats that held it up), and which tones as heard in the session's
+// recording have a Beep's exact length.
 //
 // usage: bench_beat_timing [seconds [busy processes]]   (defaults 60 and half the cores; sound
 // goes to SDL's dummy driver unless SDL_AUDIODRIVER is set)
@@ -266,29 +266,28 @@ int main(int argc, char** argv) {
   Summary("  foreground warning 500 ms", warning_over);
   Summary("  all Beeps", all_over);
 
-  // Each run of sound in the recording against the nearest length a Beep gives; a run far from
-  // all of them is a beat joined to a foreground beep.
-  std::vector<double> heard_beat, heard_click, heard_error, heard_warning;
-  std::size_t joined = 0;
+  // Each run of sound in the recording against the lengths a Beep gives: a run of another
+  // length is a beat joined to a foreground beep, or a tone lengthened by a stop that came later
+  // than the stream's lag.
+  std::size_t exact = 0;
+  std::vector<double> other_ms;
   for (std::size_t samples : heard) {
     bool matched = false;
-    for (const auto& [nominal, out] : {std::pair{std::size_t{48}, &heard_click},
-                                       {std::size_t{960}, &heard_beat},
-                                       {std::size_t{1920}, &heard_beat},
-                                       {std::size_t{4800}, &heard_error},
-                                       {std::size_t{24000}, &heard_warning}}) {
-      if (samples + 24 >= nominal && samples < nominal + 480) {
-        out->push_back((static_cast<double>(samples) - static_cast<double>(nominal)) / 48.0);
-        matched = true;
-        break;
-      }
+    for (std::size_t nominal : {48, 960, 1920, 4800, 24000}) {
+      matched = matched || (samples + 1 >= nominal && samples <= nominal + 1);
     }
-    joined += !matched;
+    if (matched) {
+      ++exact;
+    } else {
+      other_ms.push_back(static_cast<double>(samples) / 48.0);
+    }
   }
-  std::printf("overshoot of each tone as heard in the recording (ms); %zu runs joined:\n", joined);
-  Summary("  beat 20 / 40 ms", heard_beat);
-  Summary("  click 1 ms", heard_click);
-  Summary("  error beep 100 ms", heard_error);
-  Summary("  warning 500 ms", heard_warning);
+  std::printf(
+      "tones as heard in the recording: %zu of %zu runs a Beep's exact length (to a sample)", exact,
+      heard.size());
+  for (std::size_t i = 0; i < other_ms.size() && i < 12; ++i) {
+    std::printf("%s%.2f", i == 0 ? "; others (ms): " : ", ", other_ms[i]);
+  }
+  std::printf("\n");
   return 0;
 }
