@@ -138,5 +138,20 @@ TEST(SoundTest, SessionRecordingHoldsEveryToneWithItsLengthAndFrequency) {
   EXPECT_GT(tones[2].first - tones[1].first, std::size_t{3400} * 48);
 }
 
+TEST(SoundTest, SoundFileThatCannotBeCreatedEndsWithAnIoErrorNamingIt) {
+  TempDir dir;
+  WriteLanguage(dir);
+  const std::string file = (dir.path() / "no_such_folder" / "session.wav").string();
+  auto s = StartTrainer(dir, {},
+                        {"TAPIR_NO_SOUND=0", "SDL_AUDIODRIVER=dummy", "TAPIR_SOUND_FILE=" + file});
+  EXPECT_EQ(s->WaitExit(), 2);
+  EXPECT_TRUE(s->TerminalCooked());
+  // The message wraps on the screen: it is looked for in what the program wrote.
+  EXPECT_NE(s->Transcript().find("Tapir: I/O error 2 (No such file or directory) in file \"" +
+                                 file + "\""),
+            std::string::npos)
+      << s->Dump();
+}
+
 }  // namespace
 }  // namespace tapir::e2e
