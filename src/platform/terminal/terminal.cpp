@@ -303,6 +303,9 @@ NcursesTerminal::NcursesTerminal(const VideoMemory& video, const Console& consol
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
   intrflush(stdscr, FALSE);
+  // Each update is a handful of cells, always drawn whole: curses need not look for typed-ahead
+  // keys (two system calls an update) to cut one short.
+  typeahead(-1);
   set_escdelay(kEscDelayMs);
   if (has_colors() && start_color() == OK) palette_ = Palette::For(COLORS, COLOR_PAIRS);
   for (const Palette::PairColours& p : palette_.Pairs()) {
