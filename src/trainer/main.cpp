@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <iostream>
 #include <new>
 #include <optional>
 #include <string>
@@ -18,12 +19,14 @@
 #include "platform/console.hpp"
 #include "platform/posix/posix_file_service.hpp"
 #include "platform/posix/stop_signals.hpp"
+#include "platform/posix/file_lookup.hpp"
 #include "platform/posix/thread_timer.hpp"
 #include "platform/program_exit.hpp"
 #include "platform/std_random.hpp"
 #include "platform/terminal/terminal.hpp"
 #include "platform/time_of_day.hpp"
 #include "platform/video_memory.hpp"
+#include "trainer/command_line.hpp"
 #include "trainer/trainer.hpp"
 
 namespace {
@@ -64,16 +67,22 @@ namespace {
 }  // namespace
 
 int main(int argc, char** argv) {
+  using namespace tapir;
+  const trainer::CommandLine command =
+      trainer::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  const langdata::SearchEnvironment search =
+      trainer::ProcessSearchEnvironment(platform::ExecutablePath());
   int status = 0;
   std::string message;
   try {
-    RunProgram(std::vector<std::string>(argv + 1, argv + argc));
-  } catch (const tapir::ProgramExit& exit) {
+    if (command.Action == trainer::CommandAction::Train) RunProgram(command.LanguageArguments);
+    status = trainer::RunInfoAction(command, search, std::cout, std::cerr);
+  } catch (const ProgramExit& exit) {
     status = exit.status();
     message = exit.message();
   } catch (const std::bad_alloc&) {
-    status = tapir::kOutOfMemoryStatus;
-    message = tapir::kOutOfMemoryMessage;
+    status = kOutOfMemoryStatus;
+    message = kOutOfMemoryMessage;
   } catch (const std::exception& error) {
     // Anything else (a thread that cannot be started, for one) still ends through the restore.
     status = 1;

@@ -1,0 +1,61 @@
+# Where `cmake --install` puts things (any --prefix; the program finds its data relative to
+# itself), and the Debian package that `cpack -G DEB` makes from the same rules.
+include(GNUInstallDirs)
+
+install(TARGETS tapir RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET tapir-language)
+  install(TARGETS tapir-language RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+# Every language's files shipped in data/ and color.ini, whichever languages there are. Packed
+# tables stay behind: the build unpacks what it produces for data into its own data/ folder,
+# which is installed beside them.
+set(TAPIR_DATA_DESTINATION ${CMAKE_INSTALL_DATADIR}/tapir)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/ DESTINATION ${TAPIR_DATA_DESTINATION}
+  PATTERN "README*" EXCLUDE
+  PATTERN "*.md" EXCLUDE
+  PATTERN "*.sh" EXCLUDE
+  PATTERN "*.py" EXCLUDE
+  PATTERN "CMakeLists.txt" EXCLUDE
+  PATTERN "*.gz" EXCLUDE
+  PATTERN "*.xz" EXCLUDE
+  PATTERN "*.zst" EXCLUDE
+  PATTERN "*.bz2" EXCLUDE)
+install(DIRECTORY ${PROJECT_BINARY_DIR}/data/ DESTINATION ${TAPIR_DATA_DESTINATION} OPTIONAL)
+
+# The manual page, compressed as Debian ships them.
+find_program(TAPIR_GZIP gzip REQUIRED)
+set(TAPIR_MAN_PAGE ${PROJECT_BINARY_DIR}/tapir.1.gz)
+add_custom_command(OUTPUT ${TAPIR_MAN_PAGE}
+  COMMAND sh -c "\"$1\" -9 -n -c \"$2\" > \"$3\"" sh ${TAPIR_GZIP}
+    ${PROJECT_SOURCE_DIR}/doc/tapir.1 ${TAPIR_MAN_PAGE}
+  DEPENDS ${PROJECT_SOURCE_DIR}/doc/tapir.1
+  COMMENT "Compressing the manual page"
+  VERBATIM)
+add_custom_target(tapir_man_page ALL DEPENDS ${TAPIR_MAN_PAGE})
+install(FILES ${TAPIR_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/copyright
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/tapir.bash-completion
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME tapir)
+
+# cpack -G DEB: tapir_<version>_<arch>.deb, its Depends found by dpkg-shlibdeps.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tapir)
+set(CPACK_PACKAGE_VENDOR "the Tapir developers")
+set(CPACK_PACKAGE_CONTACT "the Tapir developers <tapir@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "touch-typing trainer for the terminal")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tapir drills touch typing on 80-character lines that it composes itself,
+letter by letter, from a four-gram model of the chosen language, and makes
+the letters just missed more likely in the next line. A panel shows the
+speed, the unevenness of the rhythm and the errors; a keyboard picture
+coloured by finger and a metronome help keep a steady, correct touch.")
+set(CPACK_DEBIAN_PACKAGE_SECTION education)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://tapir.example.org")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

@@ -1,0 +1,229 @@
+#include "trainer/command_line.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "platform/cp437.hpp"
+
+namespace tapir::trainer {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct OptionEntry {
+  std::string_view Name;
+  CommandAction Action;
+  std::string_view Help;
+};
+
+// The options, in the order --help shows them.
+constexpr std::array kOptions = {
+    OptionEntry{"--help", CommandAction::Help, "show this help and exit"},
+    OptionEntry{"--version", CommandAction::Version, "show the version and licence and exit"},
+    OptionEntry{"--list", CommandAction::List,
+                "list the languages on the search path (name, alphabet, folder) and exit"},
+};
+
+constexpr std::string_view kEndOfOptions = "--";
+
+constexpr std::size_t kOptionWidth = 13;
+
+constexpr std::string_view kUsageLine = "Usage: tapir [OPTION] [LANGUAGE]";
+
+constexpr std::string_view kHelpBody = R"(
+Keys:
+  F1           the help window (any key closes it)
+  F2           hide or show the keyboard picture
+  F3           metronome on or off (the key click sounds while the metronome is off)
+  PgUp, PgDn   metronome faster, slower (3 to 36 ticks a beat; 18 at start)
+  Enter        the next line, once the 80th character is typed
+  Esc          leave through the farewell screen; a key there ends the program
+  Ctrl-C       break: ends at once
+
+Data files:
+  LANGUAGE.gl4 (four-gram table, the only one required), LANGUAGE.alp (alphabet),
+  LANGUAGE.trn (key translation) and LANGUAGE.lng (panel labels and keyboard letters)
+  all come from the first of these folders that holds LANGUAGE.gl4:
+    1. the current folder
+    2. $XDG_DATA_HOME/tapir (default ~/.local/share/tapir)
+    3. every folder of $XDG_DATA_DIRS with /tapir appended
+       (default /usr/local/share:/usr/share)
+    4. ../share/tapir beside the program (its installation, under any prefix)
+    5. ../data beside the program (a build folder of a source checkout)
+  A LANGUAGE holding a '/' is a path to its files, taken as typed.
+  color.ini comes from the current folder, then $XDG_CONFIG_HOME/tapir
+  (default ~/.config/tapir), then the language's folder.
+  Nothing is ever written.
+
+Environment:
+  TAPIR_NO_SOUND   set to anything but 0: no sound, the audio system is not started
+  SDL_AUDIODRIVER  the audio output SDL uses (pulseaudio, pipewire, alsa, disk, ...)
+  XDG_DATA_HOME, XDG_DATA_DIRS, XDG_CONFIG_HOME, HOME   the search path above
+
+Exit status:
+  0    after the farewell screen, or after --help, --version, --list
+  1    the four-gram table is missing or unusable, or the terminal is unusable
+  2    the command line cannot be understood
+  106  an invalid number in a data file
+  203  out of memory
+  215  arithmetic overflow of the keystroke count
+  255  break (Ctrl-C)
+  128 + N  ended by signal N (SIGTERM, SIGHUP)
+  another I/O error code: a device error while reading a data file
+
+See tapir(1) for more.
+)";
+
+// The columns a UTF-8 text takes: one for each character.
+std::size_t Width(std::string_view text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// The text padded to the width, with at least two blanks behind it.
+std::string Padded(std::string_view text, std::size_t width) {
+  const std::size_t used = Width(text);
+  return std::string(text) + std::string(std::max(width, used + 2) - used, ' ');
+}
+
+void PrintHelp(std::ostream& out) {
+  out << kUsageLine << '\n'
+      << "Practise touch typing on lines composed from a four-gram model of LANGUAGE\n"
+      << "(default eng), in a terminal of at least 80 x 25.\n\nOptions:\n";
+  for (const OptionEntry& option : kOptions) {
+    out << "  " << Padded(option.Name, kOptionWidth) << option.Help << '\n';
+  }
+  out << "  " << Padded(kEndOfOptions, kOptionWidth)
+      << "end of options: the next argument is the language name\n"
+      << kHelpBody;
+}
+
+void PrintVersion(std::ostream& out) {
+  out << "tapir " TAPIR_VERSION "\n"
+      << "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+      << "This is free software: you are free to change and redistribute it.\n"
+      << "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
+void AppendUtf8(std::string& text, char32_t c) {
+  if (c < 0x80) {
+    text += static_cast<char>(c);
+  } else if (c < 0x800) {
+    text += static_cast<char>(0xC0 | (c >> 6));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    text += static_cast<char>(0xE0 | (c >> 12));
+    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// Line 1 of an alphabet file, read as the trainer reads it (up to CR, byte 26 or the end, at most
+// 255 bytes) and shown as its code page 437 characters.
+std::string AlphabetName(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string name;
+  char c = 0;
+  for (std::size_t n = 0; n < 255 && in.get(c) && c != '\r' && c != '\n' && c != '\x1a'; ++n) {
+    AppendUtf8(name, platform::Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+  }
+  return name;
+}
+
+void PrintList(std::ostream& out, const std::vector<ListedLanguage>& languages) {
+  std::size_t name_width = 0;
+  std::size_t alphabet_width = 0;
+  for (const ListedLanguage& language : languages) {
+    name_width = std::max(name_width, Width(language.Name) + 2);
+    alphabet_width = std::max(alphabet_width, Width(language.AlphabetName) + 2);
+  }
+  for (const ListedLanguage& language : languages) {
+    out << Padded(language.Name, name_width) << Padded(language.AlphabetName, alphabet_width)
+        << language.Folder << '\n';
+  }
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  CommandLine command;
+  std::size_t next = 0;
+  for (; next < arguments.size() && arguments[next].starts_with("--"); ++next) {
+    const std::string& argument = arguments[next];
+    if (argument == kEndOfOptions) {
+      ++next;
+      break;
+    }
+    const auto option = std::find_if(kOptions.begin(), kOptions.end(),
+                                     [&](const OptionEntry& e) { return e.Name == argument; });
+    if (option == kOptions.end()) {
+      command.Action = CommandAction::Usage;
+      command.Error = "tapir: unknown option '" + argument + "'";
+      return command;
+    }
+    if (command.Action == CommandAction::Train) command.Action = option->Action;
+  }
+  command.LanguageArguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(next),
+                                   arguments.end());
+  return command;
+}
+
+langdata::SearchEnvironment ProcessSearchEnvironment(std::string executable) {
+  const auto variable = [](const char* name) {
+    const char* value = std::getenv(name);
+    return std::string(value != nullptr ? value : "");
+  };
+  return {variable("HOME"), variable("XDG_DATA_HOME"), variable("XDG_DATA_DIRS"),
+          variable("XDG_CONFIG_HOME"), std::move(executable)};
+}
+
+std::vector<ListedLanguage> ListLanguages(const langdata::SearchEnvironment& env) {
+  std::vector<ListedLanguage> languages;
+  std::set<std::string> seen;
+  for (const std::string& folder : langdata::LanguageFolders(env)) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+      if (it->path().extension() == ".gl4" && it->is_regular_file(error)) {
+        names.push_back(it->path().stem().string());
+      }
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+      if (!seen.insert(name).second) continue;
+      languages.push_back({name, AlphabetName(fs::path(folder) / (name + ".alp")), folder});
+    }
+  }
+  return languages;
+}
+
+int RunInfoAction(const CommandLine& command, const langdata::SearchEnvironment& env,
+                  std::ostream& out, std::ostream& err) {
+  switch (command.Action) {
+    case CommandAction::Help:
+      PrintHelp(out);
+      break;
+    case CommandAction::Version:
+      PrintVersion(out);
+      break;
+    case CommandAction::List:
+      PrintList(out, ListLanguages(env));
+      break;
+    case CommandAction::Usage:
+      err << command.Error << "\nTry 'tapir --help' for more information.\n";
+      return kUsageStatus;
+    case CommandAction::Train:
+      break;
+  }
+  out.flush();
+  if (out) return 0;
+  err << "tapir: write error\n";
+  return 1;
+}
+
+}  // namespace tapir::trainer

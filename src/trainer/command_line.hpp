@@ -1,0 +1,47 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "langdata/search_path.hpp"
+
+namespace tapir::trainer {
+
+// Exit status of a command line that cannot be understood.
+inline constexpr int kUsageStatus = 2;
+
+enum class CommandAction { Train, Help, Version, List, Usage };
+
+// What the command line asks for. A first argument beginning with "--" is an option, and so is
+// each one after it that begins so; "--" alone ends the options. Everything else is left, as
+// typed, for the trainer to take its language name from.
+struct CommandLine {
+  CommandAction Action = CommandAction::Train;
+  std::vector<std::string> LanguageArguments;
+  std::string Error;  // for CommandAction::Usage: what was wrong, one line
+};
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The search path's variables as this process has them, with the program's own path.
+langdata::SearchEnvironment ProcessSearchEnvironment(std::string executable);
+
+// One language found on the search path.
+struct ListedLanguage {
+  std::string Name;
+  std::string AlphabetName;  // line 1 of its .alp as UTF-8; empty when it has none
+  std::string Folder;
+};
+
+// Every language on the search path, folder by folder, sorted by name within a folder; a name
+// already found in an earlier folder is left out, as the trainer would never open it.
+std::vector<ListedLanguage> ListLanguages(const langdata::SearchEnvironment& env);
+
+// Carries out an action other than Train: writes to out (or err for Usage) and returns the exit
+// status. Touches no terminal mode.
+int RunInfoAction(const CommandLine& command, const langdata::SearchEnvironment& env,
+                  std::ostream& out, std::ostream& err);
+
+}  // namespace tapir::trainer
