@@ -264,11 +264,11 @@ std::u32string ReadAlphabetFile(const std::string& path, int& code_page) {
   platform::PosixFileService files;
   langdata::Alphabet alphabet;
   try {
-    if (!langdata::LoadAlphabet(files, ShortString(path), alphabet)) {
+    if (!langdata::LoadAlphabet(files, path, alphabet)) {
       throw Failure(path + ": no alphabet (the file cannot be opened or declares no letters)");
     }
     const platform::CodePage& page =
-        langdata::LanguageCodePage(files, ShortString(path.substr(0, path.size() - 4)));
+        langdata::LanguageCodePage(files, path.substr(0, path.size() - 4));
     code_page = page.number;
     std::u32string letters;
     for (int p = 1; p <= alphabet.Count; ++p) {

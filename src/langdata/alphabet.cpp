@@ -7,22 +7,22 @@
 
 namespace tapir::langdata {
 
-bool LoadAlphabet(platform::FileService& files, ShortString file_name, Alphabet& alphabet) {
+bool LoadAlphabet(platform::FileService& files, const std::string& file_name, Alphabet& alphabet) {
   alphabet.Name = "Void";
   alphabet.Count = 0;
   alphabet.Letters[0] = {' ', ' '};
 
   TextFileReader reader(files);
-  if (!reader.Open(file_name.str())) return false;
+  if (!reader.Open(file_name)) return false;
   alphabet.Name = reader.ReadLine();
   const auto count = static_cast<std::uint8_t>(reader.ReadNumber());
   reader.SkipLine();
   // The error tally has counters for positions 0 to 99 only, so a larger alphabet is refused
   // rather than counted past its end.
   if (count > kMaxLetters) {
-    throw ProgramExit(1, "Tapir: alphabet \"" + file_name.str() + "\" declares " +
-                             std::to_string(count) + " letters; at most " +
-                             std::to_string(kMaxLetters) + " letters are supported");
+    throw ProgramExit(1, "Tapir: alphabet \"" + file_name + "\" declares " + std::to_string(count) +
+                             " letters; at most " + std::to_string(kMaxLetters) +
+                             " letters are supported");
   }
   alphabet.Count = count;
   if (count == 0) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "platform/ports.hpp"
 #include "platform/short_string.hpp"
@@ -27,7 +28,7 @@ using ErrorTally = std::array<std::uint16_t, 100>;
 
 // Fills the alphabet from the file. Returns true iff the file was opened and declared at least
 // one letter. A file declaring more than 99 letters ends the program with a message (status 1).
-bool LoadAlphabet(platform::FileService& files, ShortString file_name, Alphabet& alphabet);
+bool LoadAlphabet(platform::FileService& files, const std::string& file_name, Alphabet& alphabet);
 
 // Counts one error against the first position holding ch; nothing if none does.
 void CountError(std::uint8_t ch, const Alphabet& alphabet, ErrorTally& tally);

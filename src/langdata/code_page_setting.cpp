@@ -26,8 +26,8 @@ std::string ReadData(platform::FileService& files, const std::string& file_name,
 }  // namespace
 
 const platform::CodePage& LanguageCodePage(platform::FileService& files,
-                                           const ShortString& language) {
-  const std::string file_name = language.str() + ".alp";
+                                           std::string_view language) {
+  const std::string file_name = std::string(language) + ".alp";
   TextFileReader reader(files);
   if (!reader.Open(file_name)) return platform::kCodePage437;
   reader.ReadLine();
@@ -97,10 +97,10 @@ bool LooksLikeUtf8(std::string_view bytes) {
   return multibyte;
 }
 
-void CheckLanguageEncoding(platform::FileService& files, const ShortString& language,
+void CheckLanguageEncoding(platform::FileService& files, std::string_view language,
                            const platform::CodePage& page) {
   for (const char* extension : {".alp", ".trn", ".lng"}) {
-    const std::string file_name = language.str() + extension;
+    const std::string file_name = std::string(language) + extension;
     bool opened = false;
     const std::string data = ReadData(files, file_name, opened);
     if (!opened || !LooksLikeUtf8(data)) continue;

@@ -94,10 +94,10 @@ TableScan ScanTable(platform::File& file, const std::vector<std::uint16_t>& fact
 
 }  // namespace
 
-ShortString GenerateLine(std::uint16_t length, const ShortString& language_name,
-                         const Alphabet& alphabet, const ErrorTally& tally,
-                         platform::FileService& files, platform::RandomSource& random,
-                         platform::Console& console, GeneratorState& state) {
+ShortString GenerateLine(std::uint16_t length, std::string_view file_base, const Alphabet& alphabet,
+                         const ErrorTally& tally, platform::FileService& files,
+                         platform::RandomSource& random, platform::Console& console,
+                         GeneratorState& state) {
   const unsigned n = alphabet.Count + 1u;
   auto& context = state.Context;
   if (state.FirstCall) {
@@ -106,12 +106,14 @@ ShortString GenerateLine(std::uint16_t length, const ShortString& language_name,
     state.FirstCall = false;
   }
 
-  const std::string file_name = language_name.str() + ".gl4";
+  const std::string file_name = std::string(file_base) + ".gl4";
   std::unique_ptr<platform::File> file;
   if (files.Open(file_name, file) != 0) {
-    Fail(console,
-         {"File \"" + file_name + "\" not found or the incoming parameters is unsuitable..",
-          "Tapir <language name, i.e. \"eng\">"});
+    std::vector<std::string> lines = {
+        "File \"" + file_name + "\" not found or the incoming parameters is unsuitable..",
+        "Tapir <language name, i.e. \"eng\">"};
+    if (!state.MissingTableNote.empty()) lines.push_back(state.MissingTableNote);
+    Fail(console, lines);
   }
 
   // Record numbers and sums are kept in unsigned 32 bits, which wrap as the two's-complement
@@ -162,7 +164,7 @@ ShortString GenerateLine(std::uint16_t length, const ShortString& language_name,
         case TableScan::kBarren:
           if (alphabet.Count == 0) {
             Fail(console, {"File \"" + file_name + "\" gives no text: the alphabet \"" +
-                           language_name.str() + ".alp\" is missing or empty."});
+                           std::string(file_base) + ".alp\" is missing or empty."});
           }
           Fail(console, {"File \"" + file_name +
                          "\" gives no text: none of its contexts has a positive count."});

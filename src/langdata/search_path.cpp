@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 namespace tapir::langdata {
 
@@ -54,6 +55,13 @@ std::vector<std::string> LanguageFolders(const SearchEnvironment& env) {
     AddFolder(folders, bin / ".." / "data");
   }
   return folders;
+}
+
+FileExists OpensForReading(platform::FileService& files) {
+  return [&files](const std::string& name) {
+    std::unique_ptr<platform::File> file;
+    return files.Open(name, file) == 0;
+  };
 }
 
 std::string FileInFolder(std::string_view folder, std::string_view name) {

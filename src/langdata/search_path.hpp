@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ports.hpp"
+
 namespace tapir::langdata {
 
 // What the data search path is made from; main reads it from the process once, tests give it.
@@ -19,6 +21,9 @@ struct SearchEnvironment {
 
 // Returns true iff a regular file of that name exists.
 using FileExists = std::function<bool(const std::string& name)>;
+
+// The check made of the file service: a name exists iff it opens for reading.
+FileExists OpensForReading(platform::FileService& files);
 
 // The folder that stands for the current folder in the lists below.
 inline constexpr std::string_view kCurrentFolder = ".";

@@ -58,17 +58,19 @@ void LoadColors(platform::FileService& files, const std::string& file_name, Colo
 
 }  // namespace
 
-void LoadSettings(platform::FileService& files, const ShortString& language_name,
-                  KeyTranslation& keys, LanguageTexts& texts, ColorSettings& colors) {
-  LoadKeyTranslation(files, language_name.str() + ".trn", keys);
-  LoadLanguageTexts(files, language_name.str() + ".lng", texts);
-  LoadColors(files, "color.ini", colors);
+void LoadSettings(platform::FileService& files, std::string_view file_base,
+                  std::string_view color_file, KeyTranslation& keys, LanguageTexts& texts,
+                  ColorSettings& colors) {
+  LoadKeyTranslation(files, std::string(file_base) + ".trn", keys);
+  LoadLanguageTexts(files, std::string(file_base) + ".lng", texts);
+  LoadColors(files, std::string(color_file), colors);
 }
 
-void CheckDataFiles(platform::FileService& files, const ShortString& language_name) {
-  const std::string base = language_name.str();
+void CheckDataFiles(platform::FileService& files, std::string_view file_base,
+                    std::string_view color_file) {
+  const std::string base(file_base);
   for (const std::string& name :
-       {base + ".alp", base + ".gl4", base + ".trn", base + ".lng", std::string("color.ini")}) {
+       {base + ".alp", base + ".gl4", base + ".trn", base + ".lng", std::string(color_file)}) {
     std::unique_ptr<platform::File> file;
     if (files.Open(name, file) == 0) file->Close();
   }

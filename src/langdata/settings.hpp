@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/ports.hpp"
 #include "platform/short_string.hpp"
@@ -39,14 +40,17 @@ struct ColorSettings {
   std::array<TextAttribute, 8> HomeKeyColor{10, 11, 10, 139, 138, 11, 10, 11};
 };
 
-// Reads language_name + ".trn", language_name + ".lng" and "color.ini" over the defaults; a file
-// that cannot be opened leaves its part at the defaults, silently.
-void LoadSettings(platform::FileService& files, const ShortString& language_name,
-                  KeyTranslation& keys, LanguageTexts& texts, ColorSettings& colors);
+// Reads file_base + ".trn", file_base + ".lng" and the colour file over the defaults; a file that
+// cannot be opened leaves its part at the defaults, silently.
+void LoadSettings(platform::FileService& files, std::string_view file_base,
+                  std::string_view color_file, KeyTranslation& keys, LanguageTexts& texts,
+                  ColorSettings& colors);
 
-// Opens and closes each data file of the language (.alp, .gl4, .trn, .lng and color.ini), so that
-// one that is no regular file ends the program (see FileService::Open) before anything is done.
-void CheckDataFiles(platform::FileService& files, const ShortString& language_name);
+// Opens and closes each data file of the language (file_base + .alp, .gl4, .trn, .lng) and the
+// colour file, so that one that is no regular file ends the program (see FileService::Open)
+// before anything is done.
+void CheckDataFiles(platform::FileService& files, std::string_view file_base,
+                    std::string_view color_file);
 
 // Returns what ch stands for; the first matching pair wins, no pair leaves ch unchanged.
 std::uint8_t TranslateKey(std::uint8_t ch, const KeyTranslation& keys);

@@ -4,10 +4,12 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
 
-#include "platform/cp437.hpp"
+#include "langdata/code_page_setting.hpp"
+#include "langdata/text_file_reader.hpp"
+#include "platform/code_page.hpp"
+#include "platform/program_exit.hpp"
 
 namespace tapir::trainer {
 
@@ -123,15 +125,21 @@ void AppendUtf8(std::string& text, char32_t c) {
   }
 }
 
-// Line 1 of an alphabet file, read as the trainer reads it (up to CR, byte 26 or the end, at most
-// 255 bytes) and shown as its code page 437 characters.
-std::string AlphabetName(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::string name;
-  char c = 0;
-  for (std::size_t n = 0; n < 255 && in.get(c) && c != '\r' && c != '\n' && c != '\x1a'; ++n) {
-    AppendUtf8(name, platform::Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+// Line 1 of the language's alphabet file, read as the trainer reads it, in the characters of the
+// language's code page; empty when there is no such file or its code page is not supported.
+std::string AlphabetName(platform::FileService& files, const std::string& base) {
+  const platform::CodePage* page = nullptr;
+  try {
+    page = &langdata::LanguageCodePage(files, base);
+  } catch (const ProgramExit&) {
+    return {};
   }
+  langdata::TextFileReader reader(files);
+  if (!reader.Open(base + ".alp")) return {};
+  const ShortString line = reader.ReadLine();
+  reader.Close();
+  std::string name;
+  for (std::size_t i = 0; i < line.size(); ++i) AppendUtf8(name, page->ToUnicode(line[i]));
   return name;
 }
 
@@ -182,7 +190,8 @@ langdata::SearchEnvironment ProcessSearchEnvironment(std::string executable) {
           variable("XDG_CONFIG_HOME"), std::move(executable)};
 }
 
-std::vector<ListedLanguage> ListLanguages(const langdata::SearchEnvironment& env) {
+std::vector<ListedLanguage> ListLanguages(const langdata::SearchEnvironment& env,
+                                          platform::FileService& files) {
   std::vector<ListedLanguage> languages;
   std::set<std::string> seen;
   for (const std::string& folder : langdata::LanguageFolders(env)) {
@@ -196,14 +205,15 @@ std::vector<ListedLanguage> ListLanguages(const langdata::SearchEnvironment& env
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
       if (!seen.insert(name).second) continue;
-      languages.push_back({name, AlphabetName(fs::path(folder) / (name + ".alp")), folder});
+      languages.push_back(
+          {name, AlphabetName(files, langdata::FileInFolder(folder, name)), folder});
     }
   }
   return languages;
 }
 
 int RunInfoAction(const CommandLine& command, const langdata::SearchEnvironment& env,
-                  std::ostream& out, std::ostream& err) {
+                  platform::FileService& files, std::ostream& out, std::ostream& err) {
   switch (command.Action) {
     case CommandAction::Help:
       PrintHelp(out);
@@ -212,7 +222,7 @@ int RunInfoAction(const CommandLine& command, const langdata::SearchEnvironment&
       PrintVersion(out);
       break;
     case CommandAction::List:
-      PrintList(out, ListLanguages(env));
+      PrintList(out, ListLanguages(env, files));
       break;
     case CommandAction::Usage:
       err << command.Error << "\nTry 'tapir --help' for more information.\n";

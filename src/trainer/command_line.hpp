@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "langdata/search_path.hpp"
+#include "platform/ports.hpp"
 
 namespace tapir::trainer {
 
@@ -31,17 +32,18 @@ langdata::SearchEnvironment ProcessSearchEnvironment(std::string executable);
 // One language found on the search path.
 struct ListedLanguage {
   std::string Name;
-  std::string AlphabetName;  // line 1 of its .alp as UTF-8; empty when it has none
+  std::string AlphabetName;  // line 1 of its .alp in its code page, as UTF-8; empty without one
   std::string Folder;
 };
 
 // Every language on the search path, folder by folder, sorted by name within a folder; a name
 // already found in an earlier folder is left out, as the trainer would never open it.
-std::vector<ListedLanguage> ListLanguages(const langdata::SearchEnvironment& env);
+std::vector<ListedLanguage> ListLanguages(const langdata::SearchEnvironment& env,
+                                          platform::FileService& files);
 
 // Carries out an action other than Train: writes to out (or err for Usage) and returns the exit
 // status. Touches no terminal mode.
 int RunInfoAction(const CommandLine& command, const langdata::SearchEnvironment& env,
-                  std::ostream& out, std::ostream& err);
+                  platform::FileService& files, std::ostream& out, std::ostream& err);
 
 }  // namespace tapir::trainer

@@ -5,8 +5,8 @@
 
 #include <cstdio>
 #include <exception>
-#include <memory>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -17,9 +17,9 @@
 #include "langdata/settings.hpp"
 #include "platform/audio/tone_output.hpp"
 #include "platform/console.hpp"
+#include "platform/posix/executable_path.hpp"
 #include "platform/posix/posix_file_service.hpp"
 #include "platform/posix/stop_signals.hpp"
-#include "platform/posix/file_lookup.hpp"
 #include "platform/posix/thread_timer.hpp"
 #include "platform/program_exit.hpp"
 #include "platform/std_random.hpp"
@@ -31,14 +31,19 @@
 
 namespace {
 
-[[noreturn]] void RunProgram(const std::vector<std::string>& arguments) {
+[[noreturn]] void RunProgram(const std::vector<std::string>& arguments,
+                             const tapir::langdata::SearchEnvironment& search) {
   using namespace tapir;
   platform::StopOnTerminationSignals();  // until the terminal takes them over
   // The language's code page decides how the terminal shows the cells and takes typed letters;
   // files in UTF-8 are refused before the terminal is taken over.
   platform::PosixFileService files;
-  const ShortString language = trainer::LanguageNameFromArguments(arguments);
-  langdata::CheckDataFiles(files, language);  // a FIFO or a device is refused here already
+  const langdata::DataLocation data =
+      langdata::LocateData(trainer::LanguageNameFromArguments(arguments).view(), search,
+                           langdata::OpensForReading(files));
+  const std::string& language = data.LanguageBase;
+  // A FIFO or a device is refused here already.
+  langdata::CheckDataFiles(files, language, data.ColorFile);
   const platform::CodePage& page = langdata::LanguageCodePage(files, language);
   langdata::CheckLanguageEncoding(files, language, page);
   std::optional<langdata::LayoutChoice> layout = langdata::LayoutFromEnvironment(files, page);
@@ -59,7 +64,8 @@ namespace {
                                                  .timer = timer,
                                                  .tone = *tone,
                                                  .random = random,
-                                                 .files = files});
+                                                 .files = files},
+                           search);
   trainer.Layout = std::move(layout);
   trainer.Run(arguments);
 }
@@ -75,8 +81,11 @@ int main(int argc, char** argv) {
   int status = 0;
   std::string message;
   try {
-    if (command.Action == trainer::CommandAction::Train) RunProgram(command.LanguageArguments);
-    status = trainer::RunInfoAction(command, search, std::cout, std::cerr);
+    if (command.Action == trainer::CommandAction::Train) {
+      RunProgram(command.LanguageArguments, search);
+    }
+    platform::PosixFileService files;
+    status = trainer::RunInfoAction(command, search, files, std::cout, std::cerr);
   } catch (const ProgramExit& exit) {
     status = exit.status();
     message = exit.message();

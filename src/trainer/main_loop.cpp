@@ -53,8 +53,10 @@ std::int32_t TickDifference(std::uint32_t before, std::uint32_t after) {
   return difference;
 }
 
-Trainer::Trainer(const TrainerPorts& ports)
-    : Metronome(ports.timer, ports.tone.FromTimerRoutine()), ports_(ports) {}
+Trainer::Trainer(const TrainerPorts& ports, langdata::SearchEnvironment search)
+    : Metronome(ports.timer, ports.tone.FromTimerRoutine()),
+      ports_(ports),
+      search_(std::move(search)) {}
 
 Trainer::~Trainer() {
   if (Metronome.HookInstalled()) Metronome.RemoveMetronome();
@@ -73,9 +75,15 @@ void Trainer::Run(const std::vector<std::string>& arguments) {
 void Trainer::StartUp(const std::vector<std::string>& arguments) {
   Metronome.InstallMetronome();
   LanguageName = LanguageNameFromArguments(arguments);
-  langdata::LoadSettings(ports_.files, LanguageName, KeyTranslation, LanguageTexts, ColorSettings);
+  Data =
+      langdata::LocateData(LanguageName.view(), search_, langdata::OpensForReading(ports_.files));
+  if (!Data.Found && !Data.Searched.empty()) {
+    Generator.MissingTableNote = langdata::SearchedFoldersLine(Data.Searched);
+  }
+  langdata::LoadSettings(ports_.files, Data.LanguageBase, Data.ColorFile, KeyTranslation,
+                         LanguageTexts, ColorSettings);
   if (Layout) langdata::ApplyLayout(*Layout, LanguageTexts, KeyTranslation);
-  langdata::LoadAlphabet(ports_.files, ShortString(LanguageName.str() + ".alp"), Alphabet);
+  langdata::LoadAlphabet(ports_.files, Data.LanguageBase + ".alp", Alphabet);
   ResetLineStats();
   platform::Console& console = ports_.console;
   console.SetAttribute(ColorSettings.ScreenColor);
@@ -87,7 +95,7 @@ void Trainer::StartUp(const std::vector<std::string>& arguments) {
 }
 
 void Trainer::ComposeAndShowLine() {
-  PracticeLine = langdata::GenerateLine(kLineLength, LanguageName, Alphabet, ErrorTally,
+  PracticeLine = langdata::GenerateLine(kLineLength, Data.LanguageBase, Alphabet, ErrorTally,
                                         ports_.files, ports_.random, ports_.console, Generator);
   Metronome.TypingActive.store(1);
   platform::Console& console = ports_.console;

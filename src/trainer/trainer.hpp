@@ -8,6 +8,7 @@
 #include "langdata/alphabet.hpp"
 #include "langdata/generator.hpp"
 #include "langdata/layout_choice.hpp"
+#include "langdata/search_path.hpp"
 #include "langdata/settings.hpp"
 #include "metronome/metronome.hpp"
 #include "platform/console.hpp"
@@ -54,7 +55,8 @@ std::int32_t TickDifference(std::uint32_t before, std::uint32_t after);
 // The trainer's run: every record lives here for the whole run.
 class Trainer {
  public:
-  explicit Trainer(const TrainerPorts& ports);
+  // The language's files are looked for on the search path that `search` gives.
+  explicit Trainer(const TrainerPorts& ports, langdata::SearchEnvironment search = {});
   Trainer(const Trainer&) = delete;
   Trainer& operator=(const Trainer&) = delete;
   // Whatever way the run ends, the metronome's timer routine goes first.
@@ -83,6 +85,7 @@ class Trainer {
   bool KeyClick = true;
   bool KeyboardVisible = true;
 
+  langdata::DataLocation Data;  // where the language's files and color.ini come from
   langdata::Alphabet Alphabet;
   langdata::ErrorTally ErrorTally{};
   langdata::KeyTranslation KeyTranslation{};
@@ -104,6 +107,7 @@ class Trainer {
   void TempoDown();
 
   TrainerPorts ports_;
+  langdata::SearchEnvironment search_;
 };
 
 }  // namespace tapir::trainer

@@ -82,11 +82,10 @@ TEST_P(ComposedText, MostComposedWordsAreWordsOfTheLanguage) {
       << language.package;
 
   platform::PosixFileService files;
-  const ShortString base(DataDir() + "/" + language.name);
-  ASSERT_LE(base.size() + 4, ShortString::kMaxLength);
+  const std::string base = DataDir() + "/" + language.name;
   const platform::CodePage& page = langdata::LanguageCodePage(files, base);
   langdata::Alphabet alphabet;
-  ASSERT_TRUE(langdata::LoadAlphabet(files, ShortString(base.str() + ".alp"), alphabet));
+  ASSERT_TRUE(langdata::LoadAlphabet(files, base + ".alp", alphabet));
   platform::StdRandom random([] { return std::uint64_t{20240601}; });
   platform::VideoMemory video;
   platform::Console console(video);

@@ -21,7 +21,7 @@ unsigned Pos(char letter) { return letter == ' ' ? 0 : static_cast<unsigned>(let
 TEST(EnglishAlphabet, HoldsTheLowerCaseLettersInOrder) {
   platform::PosixFileService files;
   langdata::Alphabet alphabet;
-  ASSERT_TRUE(langdata::LoadAlphabet(files, ShortString(SourceDir() + "/data/eng.alp"), alphabet));
+  ASSERT_TRUE(langdata::LoadAlphabet(files, SourceDir() + "/data/eng.alp", alphabet));
   EXPECT_EQ(alphabet.Name, ShortString("English"));
   ASSERT_EQ(alphabet.Count, 26);
   for (unsigned p = 1; p <= 26; ++p) {

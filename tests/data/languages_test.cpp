@@ -83,11 +83,11 @@ class ShippedLanguage : public ::testing::TestWithParam<Language> {
 
 TEST_P(ShippedLanguage, AlphabetHoldsTheLanguagesLettersInItsCodePage) {
   const Language& language = GetParam();
-  const platform::CodePage& page = langdata::LanguageCodePage(files_, ShortString(Base()));
+  const platform::CodePage& page = langdata::LanguageCodePage(files_, Base());
   EXPECT_EQ(page.number, language.code_page);
-  langdata::CheckLanguageEncoding(files_, ShortString(Base()), page);  // no UTF-8 files
+  langdata::CheckLanguageEncoding(files_, Base(), page);  // no UTF-8 files
   langdata::Alphabet alphabet;
-  ASSERT_TRUE(langdata::LoadAlphabet(files_, ShortString(Base() + ".alp"), alphabet));
+  ASSERT_TRUE(langdata::LoadAlphabet(files_, Base() + ".alp", alphabet));
   ASSERT_EQ(alphabet.Count, language.letters.size());
   std::u32string letters;
   for (int p = 1; p <= alphabet.Count; ++p) {
@@ -128,7 +128,7 @@ TEST_P(ShippedLanguage, ScreenTextsHoldTheNationalLayoutAndLabelsInTheLanguage) 
   langdata::KeyTranslation translation{};
   langdata::LanguageTexts texts;
   langdata::ColorSettings colors;
-  langdata::LoadSettings(files_, ShortString(Base()), translation, texts, colors);
+  langdata::LoadSettings(files_, Base(), DataDir() + "/color.ini", translation, texts, colors);
   const langdata::KeyLayout* layout = langdata::FindLayout(language.layout);
   ASSERT_NE(layout, nullptr);
   for (std::size_t i = 0; i < 3; ++i) {

@@ -145,11 +145,13 @@ TEST(MainLoopFailureTest, MissingFourGramTableIsReportedAfterTheScreenIsLeft) {
   struct Case {
     std::vector<std::string> args;
     const char* file;
+    bool searched;  // a name without a folder is looked for on the search path
   };
   const Case kCases[] = {
-      {{}, "eng.gl4"},
-      {{"xyz"}, "xyz.gl4"},
-      {{"ENG", "XY"}, "ENG.gl4"},
+      {{}, "eng.gl4", true},
+      {{"xyz"}, "xyz.gl4", true},
+      {{"ENG", "XY"}, "ENG.gl4", true},
+      {{"./sub/eng"}, "./sub/eng.gl4", false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.file);
@@ -157,16 +159,29 @@ TEST(MainLoopFailureTest, MissingFourGramTableIsReportedAfterTheScreenIsLeft) {
     WriteLanguage(dir, "asd", "eng");
     dir.Write("xyz.alp", AlphabetFile("asd"));
     std::filesystem::remove(dir.path() / c.file);
-    auto s = StartTrainer(dir, c.args);
-    EXPECT_EQ(s->WaitExit(), 1);
-    EXPECT_FALSE(s->AltScreen());
+    // A copy of the binary, away from the checkout's data/, so that nothing else is found.
+    SessionOptions options;
+    options.args = c.args;
+    options.dir = dir.path();
+    PtySession s(CopyTrainerInto(dir), options);
+    EXPECT_EQ(s.WaitExit(), 1);
+    EXPECT_FALSE(s.AltScreen());
     const std::string message =
         std::string("File \"") + c.file + "\" not found or the incoming parameters is unsuitable..";
     int row = 1;
-    while (row <= s->Rows() && s->RowText(row) != message) ++row;
-    ASSERT_LE(row, s->Rows()) << "no line \"" << message << "\"\n" << s->Dump();
-    EXPECT_EQ(s->RowText(row + 1), "Tapir <language name, i.e. \"eng\">");
-    EXPECT_TRUE(s->TerminalCooked());
+    while (row <= s.Rows() && s.RowText(row) != message) ++row;
+    ASSERT_LE(row, s.Rows()) << "no line \"" << message << "\"\n" << s.Dump();
+    EXPECT_EQ(s.RowText(row + 1), "Tapir <language name, i.e. \"eng\">");
+    // The folders line, wrapped over as many rows as it takes.
+    std::string rest;
+    for (int r = row + 2; r <= s.Rows(); ++r) rest += s.Row(r);
+    rest.erase(rest.find_last_not_of(' ') + 1);
+    const std::string folders = "Folders searched: ., " + std::string(kNoFolder) +
+                                "/data-home/tapir, " + kNoFolder + "/data-dirs/tapir, " +
+                                (dir.path() / "share/tapir").string() + ", " +
+                                (dir.path() / "data").string();
+    EXPECT_EQ(rest, c.searched ? folders : "");
+    EXPECT_TRUE(s.TerminalCooked());
   }
 }
 

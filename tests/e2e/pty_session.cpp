@@ -101,7 +101,14 @@ int DosColorFromXterm(int index) {
 }
 
 Environment BaseEnvironment(const Environment& extra) {
-  Environment env = {"TERM=xterm-256color", "LANG=C.UTF-8", "TAPIR_NO_SOUND=1"};
+  // The XDG folders point nowhere, so that no language or colour file of this machine's user or
+  // installation is found.
+  Environment env = {"TERM=xterm-256color",
+                     "LANG=C.UTF-8",
+                     "TAPIR_NO_SOUND=1",
+                     std::string("XDG_DATA_HOME=") + kNoFolder + "/data-home",
+                     std::string("XDG_CONFIG_HOME=") + kNoFolder + "/config-home",
+                     std::string("XDG_DATA_DIRS=") + kNoFolder + "/data-dirs"};
   for (const char* name : {"PATH", "HOME"}) {
     if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
   }

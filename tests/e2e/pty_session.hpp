@@ -47,8 +47,12 @@ int DosColorFromXterm(int index);
 // "NAME=value" entries; a later entry replaces an earlier one of the same name.
 using Environment = std::vector<std::string>;
 
+// A folder that does not exist.
+inline constexpr const char* kNoFolder = "/nonexistent/tapir-test";
+
 // The environment every run starts from: TERM=xterm-256color, LANG=C.UTF-8, TAPIR_NO_SOUND=1,
-// PATH and HOME as the test runs with; `extra` entries are added or replace these.
+// XDG_DATA_HOME, XDG_CONFIG_HOME and XDG_DATA_DIRS under kNoFolder, PATH and HOME as the test
+// runs with; `extra` entries are added or replace these.
 Environment BaseEnvironment(const Environment& extra = {});
 
 struct SessionOptions {

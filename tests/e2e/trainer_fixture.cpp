@@ -46,6 +46,13 @@ std::string ReadShipped(std::string_view relative_path) {
 
 std::string TrainerBinary() { return TAPIR_BINARY; }
 
+std::string CopyTrainerInto(const TempDir& dir) {
+  const std::filesystem::path copy = dir.path() / "bin" / "tapir";
+  std::filesystem::create_directories(copy.parent_path());
+  std::filesystem::copy_file(TrainerBinary(), copy);
+  return copy.string();
+}
+
 std::unique_ptr<PtySession> StartTrainer(const TempDir& dir, std::vector<std::string> args,
                                          Environment env, int columns, int rows) {
   SessionOptions options;

@@ -43,6 +43,10 @@ void WriteLanguage(const TempDir& dir, std::string_view letters = "asd",
 // The trainer binary under test.
 std::string TrainerBinary();
 
+// A copy of the trainer binary at dir/bin/tapir, returned as its path: beside it lie no data (the
+// checkout's data/ is beside the real one), unless the test puts some in dir/share/tapir.
+std::string CopyTrainerInto(const TempDir& dir);
+
 std::unique_ptr<PtySession> StartTrainer(const TempDir& dir, std::vector<std::string> args = {},
                                          Environment env = {}, int columns = 80, int rows = 25);
 

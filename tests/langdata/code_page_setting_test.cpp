@@ -37,11 +37,11 @@ TEST_F(CodePageSettingTest, TheAlphabetNamesItsPageBehindTheLetters) {
     if (c.alp != nullptr) WriteFile("lang.alp", c.alp);
     if (c.page == 0) {
       std::string message;
-      EXPECT_EQ(ExitStatusOf([&] { LanguageCodePage(files, ShortString("lang")); }, &message), 1);
+      EXPECT_EQ(ExitStatusOf([&] { LanguageCodePage(files, "lang"); }, &message), 1);
       EXPECT_NE(message.find("\"lang.alp\""), std::string::npos) << message;
       EXPECT_NE(message.find("437, 850, 852 and 866"), std::string::npos) << message;
     } else {
-      EXPECT_EQ(LanguageCodePage(files, ShortString("lang")).number, c.page);
+      EXPECT_EQ(LanguageCodePage(files, "lang").number, c.page);
     }
   }
 }
@@ -75,20 +75,18 @@ TEST(LooksLikeUtf8Test, TellsUtf8TextFromCodePageText) {
 TEST_F(CodePageSettingTest, AUtf8FileIsRefusedWithTheCommandThatConvertsIt) {
   const platform::CodePage& page = *platform::FindCodePage(850);
   WriteFile("lang.alp", "Latin\r\n1\r\naa\r\ncode page 850\r\n");
-  EXPECT_EQ(ExitStatusOf([&] { CheckLanguageEncoding(files, ShortString("lang"), page); }), -1);
+  EXPECT_EQ(ExitStatusOf([&] { CheckLanguageEncoding(files, "lang", page); }), -1);
   WriteFile("lang.lng", "a\r\nb\r\nc\r\nVelocidade\r\n\xC3\xA3\r\n");
   std::string message;
-  EXPECT_EQ(
-      ExitStatusOf([&] { CheckLanguageEncoding(files, ShortString("lang"), page); }, &message), 1);
+  EXPECT_EQ(ExitStatusOf([&] { CheckLanguageEncoding(files, "lang", page); }, &message), 1);
   EXPECT_NE(message.find("\"lang.lng\" is written in UTF-8"), std::string::npos) << message;
   EXPECT_NE(message.find("iconv -f UTF-8 -t CP850 'lang.lng' > 'lang.lng.new'"), std::string::npos)
       << message;
   // The same file in the code page passes.
   WriteFile("lang.lng", "a\r\nb\r\nc\r\nVelocidade\r\n\xC6\r\n");
-  EXPECT_EQ(ExitStatusOf([&] { CheckLanguageEncoding(files, ShortString("lang"), page); }), -1);
+  EXPECT_EQ(ExitStatusOf([&] { CheckLanguageEncoding(files, "lang", page); }), -1);
   WriteFile("lang.trn", "\xC3\xB1n\r\n");
-  EXPECT_EQ(
-      ExitStatusOf([&] { CheckLanguageEncoding(files, ShortString("lang"), page); }, &message), 1);
+  EXPECT_EQ(ExitStatusOf([&] { CheckLanguageEncoding(files, "lang", page); }, &message), 1);
   EXPECT_NE(message.find("\"lang.trn\""), std::string::npos) << message;
 }
 

@@ -52,7 +52,9 @@ struct Settings {
   KeyTranslation keys;
   LanguageTexts texts;
   ColorSettings colors;
-  void Load(const char* language = "t") { LoadSettings(files, language, keys, texts, colors); }
+  void Load(const char* language = "t") {
+    LoadSettings(files, language, "color.ini", keys, texts, colors);
+  }
 };
 
 using SettingsTest = testing::FilesTest;

@@ -8,7 +8,4 @@ namespace tapir::platform {
 // not tell it.
 std::string ExecutablePath();
 
-// Returns true iff name is a regular file (or a link to one) that exists.
-bool RegularFileExists(const std::string& name);
-
 }  // namespace tapir::platform

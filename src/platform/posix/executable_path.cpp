@@ -1,6 +1,5 @@
-#include "platform/posix/file_lookup.hpp"
+#include "platform/posix/executable_path.hpp"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
@@ -17,11 +16,6 @@ std::string ExecutablePath() {
     }
     buffer.resize(buffer.size() * 2);
   }
-}
-
-bool RegularFileExists(const std::string& name) {
-  struct stat status {};
-  return ::stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 }  // namespace tapir::platform
