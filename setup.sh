@@ -10,7 +10,7 @@ mode=${1:-run}
 packages=(build-essential cmake pkg-config libncurses-dev libsdl2-dev libmpfr-dev)
 if [ "$mode" = test ]; then
   packages+=(libgtest-dev libgmock-dev libvterm-dev libsndfile1-dev libhunspell-dev wamerican
-    wngerman wfrench wspanish witalian wportuguese wpolish hunspell-ru)
+    wngerman wfrench wspanish witalian wportuguese wpolish hunspell-ru groff-base)
 fi
 
 missing=()

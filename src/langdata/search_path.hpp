@@ -12,11 +12,11 @@ namespace tapir::langdata {
 // What the data search path is made from; main reads it from the process once, tests give it.
 // An empty field stands for a variable that is unset or empty.
 struct SearchEnvironment {
-  std::string Home;           // HOME
-  std::string XdgDataHome;    // XDG_DATA_HOME
-  std::string XdgDataDirs;    // XDG_DATA_DIRS
-  std::string XdgConfigHome;  // XDG_CONFIG_HOME
-  std::string Executable;     // the running program's own absolute path; empty when unknown
+  std::string Home{};           // HOME
+  std::string XdgDataHome{};    // XDG_DATA_HOME
+  std::string XdgDataDirs{};    // XDG_DATA_DIRS
+  std::string XdgConfigHome{};  // XDG_CONFIG_HOME
+  std::string Executable{};     // the running program's own absolute path; empty when unknown
 };
 
 // Returns true iff a regular file of that name exists.

@@ -100,6 +100,8 @@ int main(int argc, char** argv) {
     status = 1;
     message = "Tapir: unexpected error";
   }
-  if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
+  // A normal end's closing line is the session's figures, the program's output; any other is a
+  // diagnostic.
+  if (!message.empty()) std::fprintf(status == 0 ? stdout : stderr, "%s\n", message.c_str());
   return status;
 }

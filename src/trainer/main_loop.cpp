@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "langdata/alphabet.hpp"
 #include "langdata/generator.hpp"
@@ -45,6 +46,22 @@ ShortString LanguageNameFromArguments(const std::vector<std::string>& arguments)
   if (begin == line.end()) return ShortString("eng");
   const auto end = std::find_if(begin, line.end(), is_separator);
   return ShortString(std::string_view(&*begin, static_cast<std::size_t>(end - begin)));
+}
+
+std::string SessionSummary(const SessionRecord& session) {
+  if (session.Characters == 0 && session.Errors == 0) return "Tapir: no lines typed.";
+  const auto count = [](std::uint64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  std::string text = "Tapir: " + count(session.Lines, "line", "lines") + ", " +
+                     count(session.Characters, "character", "characters");
+  if (session.TimedKeys > 0 && session.Seconds > 0.0L) {
+    const long double mean = session.Seconds / static_cast<long double>(session.TimedKeys);
+    const long double per_minute = std::nearbyint(60.0L / mean);
+    text +=
+        " at " + std::to_string(static_cast<std::uint64_t>(per_minute)) + " characters a minute";
+  }
+  return text + ", " + count(session.Errors, "error", "errors") + ".";
 }
 
 std::int32_t TickDifference(std::uint32_t before, std::uint32_t after) {
@@ -122,10 +139,15 @@ void Trainer::KeystrokeLoop() {
       continue;
     }
     KeyInterval = stats::KeyInterval(TickDifference(before, after));
-    if (p != 1) stats::StatsAdd(KeyInterval, IntervalStats);
+    if (p != 1) {
+      stats::StatsAdd(KeyInterval, IntervalStats);
+      ++Session.TimedKeys;
+      Session.Seconds += KeyInterval.ToExtended();
+    }
     k = langdata::TranslateKey(k, KeyTranslation);
     const std::uint8_t awaited = PracticeLine[static_cast<std::size_t>(p - 1)];
     if (k == awaited) {
+      ++Session.Characters;
       if (KeyClick) screen::Beep(ports_.tone, 100, 1);
       console.SetAttribute(ColorSettings.TypedColor);
       console.Write(k);
@@ -140,6 +162,7 @@ void Trainer::KeystrokeLoop() {
       screen::PutChar(ports_.video, column, row, k);
       screen::PutAttr(ports_.video, column, row, ColorSettings.ErrorColor);
       ++LineErrors;
+      ++Session.Errors;
       langdata::CountError(awaited, Alphabet, ErrorTally);
       --p;
     }
@@ -147,7 +170,10 @@ void Trainer::KeystrokeLoop() {
       stats::ShowPanel(kPanelColumn, kPanelRow, IntervalStats, LineErrors, LanguageTexts,
                        ColorSettings, console);
     }
-    if (p == kLineLength) return;
+    if (p == kLineLength) {
+      ++Session.Lines;
+      return;
+    }
     ++p;
   }
 }
@@ -182,7 +208,7 @@ void Trainer::ExitScreen() {
   console.WriteLine(kFarewellEmail);
   console.WriteLine(kFarewellWeb);
   WaitKey();
-  throw ProgramExit(0);
+  throw ProgramExit(0, SessionSummary(Session));
 }
 
 std::uint8_t Trainer::WaitKey() {

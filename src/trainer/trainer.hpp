@@ -52,6 +52,20 @@ ShortString LanguageNameFromArguments(const std::vector<std::string>& arguments)
 // starts again from 0, is corrected by one day's ticks.
 std::int32_t TickDifference(std::uint32_t before, std::uint32_t after);
 
+// What the whole session did, kept beside the records of the current line for the closing line.
+struct SessionRecord {
+  std::uint32_t Lines = 0;       // lines typed to their 80th character
+  std::uint64_t Characters = 0;  // correct keystrokes
+  std::uint64_t Errors = 0;      // wrong keystrokes
+  std::uint64_t TimedKeys = 0;   // keystrokes whose wait was recorded (not those at position 1)
+  long double Seconds = 0.0L;    // the sum of those waits
+};
+
+// The line left on the terminal after the farewell screen, e.g. "Tapir: 12 lines, 960 characters
+// at 287 characters a minute, 14 errors." The speed is the panel's: 60 over the mean recorded
+// wait, rounded; it is left out when no wait was recorded or all were 0.
+std::string SessionSummary(const SessionRecord& session);
+
 // The trainer's run: every record lives here for the whole run.
 class Trainer {
  public:
@@ -85,6 +99,7 @@ class Trainer {
   bool KeyClick = true;
   bool KeyboardVisible = true;
 
+  SessionRecord Session;
   langdata::DataLocation Data;  // where the language's files and color.ini come from
   langdata::Alphabet Alphabet;
   langdata::ErrorTally ErrorTally{};

@@ -25,9 +25,12 @@ using support::RowText;
 // 80 times 'a'; its files are held by the in-memory file service.
 class TrainerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    files.Write("t.alp", support::AlphabetFile("ab"));
-    files.Write("t.gl4", support::FourGramTable(3, support::Everywhere({0, 1, 0})));
+  void SetUp() override { WriteLanguage("t"); }
+
+  // The language's .alp and .gl4 under the base name.
+  void WriteLanguage(const std::string& base) {
+    files.Write(base + ".alp", support::AlphabetFile("ab"));
+    files.Write(base + ".gl4", support::FourGramTable(3, support::Everywhere({0, 1, 0})));
   }
 
   void Start() {
@@ -153,6 +156,82 @@ TEST_F(TrainerTest, LineEndsAtTheEightiethCharacterOnlyWhenCorrect) {
   EXPECT_EQ(video.Attr(1, 1), 11);
   EXPECT_EQ(RowText(video, 2), std::string(80, ' '));
   EXPECT_EQ(trainer.LineErrors, 0);
+}
+
+TEST_F(TrainerTest, SessionFiguresCoverEveryLineAndTheOneLeftUnfinished) {
+  Start();
+  TickDuringWaits(2);  // every wait 2 / 18.2 s: 546 characters a minute
+  keyboard.Push("a");
+  keyboard.Push("b");  // a wrong key: an error, its wait recorded, no character
+  keyboard.Push(std::string(79, 'a'));
+  trainer.KeystrokeLoop();
+  trainer.Metronome.TypingActive.store(0);
+  keyboard.Push("\r");
+  trainer.EndOfLineWait();
+  trainer.ComposeAndShowLine();
+  keyboard.Push("aab\x1b");
+  keyboard.Push("z");
+  try {
+    trainer.KeystrokeLoop();
+    FAIL() << "no farewell";
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.status(), 0);
+    EXPECT_EQ(exit.message(), "Tapir: 1 line, 82 characters at 546 characters a minute, 2 errors.");
+  }
+  // Every key but the first of each line was timed.
+  EXPECT_EQ(trainer.Session.TimedKeys, 80u + 2u);
+}
+
+TEST_F(TrainerTest, LanguageAndColoursComeFromTheSearchPath) {
+  // The language installed beside the program only; color.ini in the user's configuration and,
+  // not used then, in the language's folder.
+  const std::string folder = "/opt/tapir/share/tapir/";
+  files.Remove("t.alp");
+  files.Remove("t.gl4");
+  WriteLanguage(folder + "t");
+  files.Write("/home/u/.config/tapir/color.ini", "c\r\nc\r\n23\r\n");
+  files.Write(folder + "color.ini", "c\r\nc\r\n31\r\n");
+  Trainer located(
+      TrainerPorts{.video = video,
+                   .console = console,
+                   .display = display,
+                   .keyboard = keyboard,
+                   .clock = timer,
+                   .timer = timer,
+                   .tone = tone,
+                   .random = random,
+                   .files = files},
+      langdata::SearchEnvironment{.Home = "/home/u", .Executable = "/opt/tapir/bin/tapir"});
+  located.StartUp({"t"});
+  EXPECT_EQ(located.Data.LanguageBase, folder + "t");
+  EXPECT_EQ(located.Alphabet.Name, ShortString("test"));
+  EXPECT_EQ(located.ColorSettings.ScreenColor, 23);
+  located.ComposeAndShowLine();
+  EXPECT_EQ(RowText(video, 1), std::string(80, 'a'));
+
+  // Found nowhere: the table's two lines and the folders searched.
+  Trainer lost(TrainerPorts{.video = video,
+                            .console = console,
+                            .display = display,
+                            .keyboard = keyboard,
+                            .clock = timer,
+                            .timer = timer,
+                            .tone = tone,
+                            .random = random,
+                            .files = files},
+               langdata::SearchEnvironment{.Home = "/home/u", .XdgDataDirs = "/usr/share"});
+  lost.StartUp({"t"});
+  std::string message;
+  try {
+    lost.ComposeAndShowLine();
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.status(), 1);
+    message = exit.message();
+  }
+  EXPECT_EQ(message,
+            "File \"t.gl4\" not found or the incoming parameters is unsuitable..\n"
+            "Tapir <language name, i.e. \"eng\">\n"
+            "Folders searched: ., /home/u/.local/share/tapir, /usr/share/tapir");
 }
 
 TEST_F(TrainerTest, CommandKeys) {
@@ -310,6 +389,7 @@ TEST_F(TrainerTest, EscLeadsToTheFarewellScreen) {
     FAIL() << "no farewell";
   } catch (const ProgramExit& exit) {
     EXPECT_EQ(exit.status(), 0);
+    EXPECT_EQ(exit.message(), "Tapir: 0 lines, 1 character, 0 errors.");
   }
   EXPECT_TRUE(keyboard.Empty());
   EXPECT_FALSE(trainer.Metronome.HookInstalled());
@@ -339,6 +419,34 @@ TEST_F(TrainerTest, StartHelpAndFarewellScreensMatchTheirGoldenPictures) {
   ASSERT_EQ(pictures.size(), 2u);
   support::ExpectGoldenPicture(pictures[0], "help_window");
   support::ExpectGoldenPicture(pictures[1], "farewell_screen");
+}
+
+}  // namespace
+}  // namespace tapir::trainer
+
+namespace tapir::trainer {
+namespace {
+
+TEST(SessionSummaryTest, FiguresWithTheirSingularsAndAnEmptySession) {
+  struct Case {
+    SessionRecord session;
+    const char* summary;
+  };
+  const Case kCases[] = {
+      {{}, "Tapir: no lines typed."},
+      {{12, 960, 14, 287, 60.0L},
+       "Tapir: 12 lines, 960 characters at 287 characters a minute, 14 errors."},
+      // 60 / (1.5 / 7) = 280.
+      {{0, 7, 0, 7, 1.5L}, "Tapir: 0 lines, 7 characters at 280 characters a minute, 0 errors."},
+      // No wait recorded, or only waits of 0: no speed.
+      {{1, 1, 1, 0, 0.0L}, "Tapir: 1 line, 1 character, 1 error."},
+      {{0, 2, 0, 1, 0.0L}, "Tapir: 0 lines, 2 characters, 0 errors."},
+      {{0, 0, 2, 1, 0.5L}, "Tapir: 0 lines, 0 characters at 120 characters a minute, 2 errors."},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.summary);
+    EXPECT_EQ(SessionSummary(c.session), c.summary);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,162 @@
+// The installation: `cmake --install` into a temporary prefix, the installed program started in
+// an empty folder, its bash completion, and the Debian package made by cpack.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "e2e/pty_session.hpp"
+#include "e2e/trainer_fixture.hpp"
+
+namespace tapir::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::chrono::seconds kToolTimeout{120};
+constexpr std::string_view kEnglishLetters = "abcdefghijklmnopqrstuvwxyz ";
+
+// Installs the build into dir/prefix; false after a recorded failure.
+bool Install(const TempDir& dir) {
+  const PipedResult r =
+      RunPiped(TAPIR_CMAKE_COMMAND,
+               {"--install", TAPIR_BUILD_DIR, "--prefix", (dir.path() / "prefix").string()},
+               dir.path(), {}, {}, kToolTimeout);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  return r.status == 0;
+}
+
+bool IsLanguageFile(const fs::path& file) {
+  for (const char* extension : {".alp", ".gl4", ".trn", ".lng"}) {
+    if (file.extension() == extension) return true;
+  }
+  return file.filename() == "color.ini";
+}
+
+TEST(InstallTest, InstalledProgramComposesEnglishInAnEmptyFolder) {
+  TempDir dir;
+  ASSERT_TRUE(Install(dir));
+  const fs::path prefix = dir.path() / "prefix";
+  for (const char* file :
+       {"bin/tapir", "share/tapir/eng.gl4", "share/tapir/eng.alp", "share/tapir/color.ini",
+        "share/man/man1/tapir.1.gz", "share/doc/tapir/README.md", "share/doc/tapir/copyright",
+        "share/bash-completion/completions/tapir"}) {
+    EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
+  }
+  // Every language file that data/ ships, whichever languages there are.
+  for (const auto& entry : fs::directory_iterator(fs::path(TAPIR_SOURCE_DIR) / "data")) {
+    if (IsLanguageFile(entry.path())) {
+      EXPECT_TRUE(fs::is_regular_file(prefix / "share/tapir" / entry.path().filename()))
+          << entry.path().filename();
+    }
+  }
+
+  const fs::path empty = dir.path() / "empty";
+  fs::create_directories(empty);
+  SessionOptions options;
+  options.dir = empty;
+  options.env = {"HOME=" + empty.string()};
+  PtySession s((prefix / "bin/tapir").string(), options);
+  const std::string line = WaitForLine(s, kEnglishLetters);
+  ASSERT_FALSE(line.empty());
+  ASSERT_TRUE(TypeLine(s, line, 1, kLineLength));
+  s.Send(kEsc);
+  ASSERT_TRUE(s.WaitFor("the farewell screen", [&] { return s.ScreenContains("symbiosis"); }));
+  s.Send("x");
+  EXPECT_EQ(s.WaitExit(), 0);
+  EXPECT_FALSE(s.AltScreen());
+  EXPECT_TRUE(s.TerminalCooked());
+  // The one line that stays: the session's figures (keys sent at once may all time as 0, which
+  // leaves the speed out).
+  const std::regex summary(
+      "Tapir: 1 line, 80 characters( at [0-9]+ characters a minute)?, 0 errors\\.");
+  int found = 0;
+  for (int row = 1; row <= s.Rows(); ++row) {
+    if (std::regex_match(s.RowText(row), summary)) ++found;
+  }
+  EXPECT_EQ(found, 1) << s.Dump();
+
+  const PipedResult list = RunPiped((prefix / "bin/tapir").string(), {"--list"}, empty, {});
+  EXPECT_EQ(list.status, 0);
+  EXPECT_TRUE(list.out.starts_with("eng  ")) << list.out;
+  EXPECT_NE(list.out.find("English"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find((prefix / "share/tapir").string() + "\n"), std::string::npos) << list.out;
+}
+
+TEST(InstallTest, BashCompletionOffersOptionsLanguagesAndTablePaths) {
+  TempDir dir;
+  ASSERT_TRUE(Install(dir));
+  const fs::path prefix = dir.path() / "prefix";
+  const fs::path work = dir.path() / "work";
+  fs::create_directories(work / "mine");
+  dir.Write("work/mine/kor.gl4", "table");
+  dir.Write("work/mine/kor.alp", "not a table");
+  struct Case {
+    const char* word;
+    const char* offered;  // one line per word offered
+  };
+  const Case kCases[] = {
+      {"", "eng\n"},
+      {"e", "eng\n"},
+      {"x", ""},
+      {"--v", "--version\n"},
+      {"--", "--help\n--version\n--list\n--\n"},
+      {"./mine/k", "./mine/kor\n"},
+      {"./mi", "./mine/\n"},
+  };
+  const char* script =
+      "source \"$1\"; COMP_WORDS=(tapir \"$2\"); COMP_CWORD=1; _tapir; "
+      "[ ${#COMPREPLY[@]} -eq 0 ] || printf '%s\\n' \"${COMPREPLY[@]}\"";
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.word);
+    const PipedResult r =
+        RunPiped("/bin/bash",
+                 {"-c", script, "bash",
+                  (prefix / "share/bash-completion/completions/tapir").string(), c.word},
+                 work, {"PATH=" + (prefix / "bin").string() + ":/usr/bin:/bin"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.offered);
+  }
+}
+
+// The package is made from the same rules by cpack; installing it needs root and changes the
+// machine, which a test does not do: its contents and fields are checked instead.
+TEST(PackageTest, DebianPackageHoldsTheInstallationWithItsDepends) {
+  if (!fs::exists("/usr/bin/dpkg-deb") || !fs::exists("/usr/bin/dpkg-shlibdeps")) {
+    GTEST_SKIP() << "dpkg-deb or dpkg-shlibdeps missing";
+  }
+  TempDir dir;
+  const PipedResult pack =
+      RunPiped(TAPIR_CPACK_COMMAND,
+               {"-G", "DEB", "--config", std::string(TAPIR_BUILD_DIR) + "/CPackConfig.cmake", "-B",
+                dir.path().string()},
+               dir.path(), {}, {}, kToolTimeout);
+  ASSERT_EQ(pack.status, 0) << pack.out << pack.err;
+  const PipedResult arch = RunPiped("/usr/bin/dpkg", {"--print-architecture"}, dir.path(), {});
+  const std::string deb =
+      (dir.path() / ("tapir_2.91_" + arch.out.substr(0, arch.out.find('\n')) + ".deb")).string();
+  ASSERT_TRUE(fs::is_regular_file(deb)) << pack.out;
+
+  const PipedResult fields =
+      RunPiped("/usr/bin/dpkg-deb", {"-f", deb, "Package", "Version", "Depends"}, dir.path(), {});
+  EXPECT_NE(fields.out.find("Package: tapir\n"), std::string::npos) << fields.out;
+  EXPECT_NE(fields.out.find("Version: 2.91\n"), std::string::npos) << fields.out;
+  for (const char* library : {"libc6", "libncursesw6", "libsdl2-2.0-0", "libstdc++6"}) {
+    EXPECT_NE(fields.out.find(library), std::string::npos) << "Depends lacks " << library;
+  }
+  const PipedResult contents = RunPiped("/usr/bin/dpkg-deb", {"-c", deb}, dir.path(), {});
+  for (const char* file :
+       {"./usr/bin/tapir\n", "./usr/share/tapir/eng.gl4\n", "./usr/share/tapir/color.ini\n",
+        "./usr/share/man/man1/tapir.1.gz\n", "./usr/share/doc/tapir/copyright\n",
+        "./usr/share/bash-completion/completions/tapir\n"}) {
+    EXPECT_NE(contents.out.find(file), std::string::npos) << file << contents.out;
+  }
+}
+
+}  // namespace
+}  // namespace tapir::e2e

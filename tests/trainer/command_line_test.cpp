@@ -1,0 +1,63 @@
+#include "trainer/command_line.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/memory_files.hpp"
+
+namespace tapir::trainer {
+namespace {
+
+TEST(CommandLineTest, LeadingDoubleDashArgumentsAreOptionsTheRestIsTheLanguage) {
+  using enum CommandAction;
+  struct Case {
+    std::vector<std::string> arguments;
+    CommandAction action;
+    std::vector<std::string> language;
+    const char* error = "";
+  };
+  const Case kCases[] = {
+      {{}, Train, {}},
+      {{"deu", "xy"}, Train, {"deu", "xy"}},
+      {{"--help"}, Help, {}},
+      {{"--version", "deu"}, Version, {"deu"}},
+      {{"--list"}, List, {}},
+      {{"--list", "--help"}, List, {}},  // the first one decides
+      {{"--", "--odd"}, Train, {"--odd"}},
+      {{"-h"}, Train, {"-h"}},                        // one dash: a language name, as typed
+      {{"deu", "--help"}, Train, {"deu", "--help"}},  // only a first argument can be an option
+      {{"--bogus"}, Usage, {}, "tapir: unknown option '--bogus'"},
+      {{"--help", "--bogus"}, Usage, {}, "tapir: unknown option '--bogus'"},
+      {{"--help=x"}, Usage, {}, "tapir: unknown option '--help=x'"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const CommandLine command = ParseCommandLine(c.arguments);
+    EXPECT_EQ(command.Action, c.action);
+    EXPECT_EQ(command.LanguageArguments, c.language);
+    EXPECT_EQ(command.Error, c.error);
+  }
+}
+
+TEST(CommandLineTest, UsageErrorGoesToErrWithAHintAndStatus2) {
+  fakes::MemoryFileService files;
+  std::ostringstream out, err;
+  EXPECT_EQ(RunInfoAction(ParseCommandLine({"--frobnicate"}), {}, files, out, err), 2);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(err.str(),
+            "tapir: unknown option '--frobnicate'\nTry 'tapir --help' for more information.\n");
+}
+
+TEST(CommandLineTest, AFailedWriteIsReported) {
+  fakes::MemoryFileService files;
+  std::ostringstream out, err;
+  out.setstate(std::ios::badbit);
+  EXPECT_EQ(RunInfoAction(ParseCommandLine({"--version"}), {}, files, out, err), 1);
+  EXPECT_EQ(err.str(), "tapir: write error\n");
+}
+
+}  // namespace
+}  // namespace tapir::trainer
