@@ -1,5 +1,5 @@
 #include <algorithm>
-#include <cmath>
+#include <cstdint>
 
 #include "langdata/alphabet.hpp"
 #include "langdata/generator.hpp"
@@ -55,11 +55,12 @@ std::string SessionSummary(const SessionRecord& session) {
   };
   std::string text = "Tapir: " + count(session.Lines, "line", "lines") + ", " +
                      count(session.Characters, "character", "characters");
-  if (session.TimedKeys > 0 && session.Seconds > 0.0L) {
-    const long double mean = session.Seconds / static_cast<long double>(session.TimedKeys);
-    const long double per_minute = std::nearbyint(60.0L / mean);
-    text +=
-        " at " + std::to_string(static_cast<std::uint64_t>(per_minute)) + " characters a minute";
+  if (session.TimedKeys > 0 && session.TimedKeys <= INT32_MAX && !session.Seconds.IsZero()) {
+    const stats::Extended mean =
+        session.Seconds / stats::Extended(static_cast<std::int32_t>(session.TimedKeys));
+    if (const auto per_minute = (stats::Extended(60) / mean).RoundToInt32()) {
+      text += " at " + std::to_string(*per_minute) + " characters a minute";
+    }
   }
   return text + ", " + count(session.Errors, "error", "errors") + ".";
 }
@@ -142,7 +143,7 @@ void Trainer::KeystrokeLoop() {
     if (p != 1) {
       stats::StatsAdd(KeyInterval, IntervalStats);
       ++Session.TimedKeys;
-      Session.Seconds += KeyInterval.ToExtended();
+      Session.Seconds = Session.Seconds + KeyInterval.ToExtended();
     }
     k = langdata::TranslateKey(k, KeyTranslation);
     const std::uint8_t awaited = PracticeLine[static_cast<std::size_t>(p - 1)];

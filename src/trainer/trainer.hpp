@@ -58,7 +58,7 @@ struct SessionRecord {
   std::uint64_t Characters = 0;  // correct keystrokes
   std::uint64_t Errors = 0;      // wrong keystrokes
   std::uint64_t TimedKeys = 0;   // keystrokes whose wait was recorded (not those at position 1)
-  long double Seconds = 0.0L;    // the sum of those waits
+  stats::Extended Seconds;       // the sum of those waits
 };
 
 // The line left on the terminal after the farewell screen, e.g. "Tapir: 12 lines, 960 characters

@@ -1,12 +1,13 @@
 #include "langdata/search_path.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "support/temp_dir.hpp"
 
 namespace tapir::langdata {
 namespace {
@@ -19,16 +20,12 @@ namespace fs = std::filesystem;
 class SearchPathTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tapir-search-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     for (const char* folder : {"cwd", "home", "xdg-data", "dirs-a", "dirs-b", "config"}) {
-      fs::create_directories(root_ / folder);
+      fs::create_directories(root_.path() / folder);
     }
   }
-  void TearDown() override { fs::remove_all(root_); }
 
-  std::string At(const std::string& relative) const { return (root_ / relative).string(); }
+  std::string At(const std::string& relative) const { return root_ / relative; }
   void Touch(const std::string& relative) const {
     fs::create_directories(fs::path(At(relative)).parent_path());
     std::ofstream(At(relative)) << "x";
@@ -41,13 +38,13 @@ class SearchPathTest : public ::testing::Test {
   }
 
   FileExists Exists() const {
-    return [cwd = root_ / "cwd"](const std::string& name) {
+    return [cwd = root_.path() / "cwd"](const std::string& name) {
       const fs::path path = name.front() == '/' ? fs::path(name) : cwd / name;
       return fs::is_regular_file(path);
     };
   }
 
-  fs::path root_;
+  support::TempDir root_;
 };
 
 TEST_F(SearchPathTest, EachFolderInTurnGivesTheLanguageCurrentFolderFirst) {

@@ -204,7 +204,7 @@ TEST_F(TrainerTest, LanguageAndColoursComeFromTheSearchPath) {
       langdata::SearchEnvironment{.Home = "/home/u", .Executable = "/opt/tapir/bin/tapir"});
   located.StartUp({"t"});
   EXPECT_EQ(located.Data.LanguageBase, folder + "t");
-  EXPECT_EQ(located.Alphabet.Name, ShortString("test"));
+  EXPECT_EQ(located.Alphabet.Name, ShortString("Test letters"));
   EXPECT_EQ(located.ColorSettings.ScreenColor, 23);
   located.ComposeAndShowLine();
   EXPECT_EQ(RowText(video, 1), std::string(80, 'a'));
@@ -434,14 +434,16 @@ TEST(SessionSummaryTest, FiguresWithTheirSingularsAndAnEmptySession) {
   };
   const Case kCases[] = {
       {{}, "Tapir: no lines typed."},
-      {{12, 960, 14, 287, 60.0L},
+      {{12, 960, 14, 287, stats::Extended(60)},
        "Tapir: 12 lines, 960 characters at 287 characters a minute, 14 errors."},
       // 60 / (1.5 / 7) = 280.
-      {{0, 7, 0, 7, 1.5L}, "Tapir: 0 lines, 7 characters at 280 characters a minute, 0 errors."},
+      {{0, 7, 0, 7, stats::Extended(3) / stats::Extended(2)},
+       "Tapir: 0 lines, 7 characters at 280 characters a minute, 0 errors."},
       // No wait recorded, or only waits of 0: no speed.
-      {{1, 1, 1, 0, 0.0L}, "Tapir: 1 line, 1 character, 1 error."},
-      {{0, 2, 0, 1, 0.0L}, "Tapir: 0 lines, 2 characters, 0 errors."},
-      {{0, 0, 2, 1, 0.5L}, "Tapir: 0 lines, 0 characters at 120 characters a minute, 2 errors."},
+      {{1, 1, 1, 0, stats::Extended()}, "Tapir: 1 line, 1 character, 1 error."},
+      {{0, 2, 0, 1, stats::Extended()}, "Tapir: 0 lines, 2 characters, 0 errors."},
+      {{0, 0, 2, 1, stats::Extended(1) / stats::Extended(2)},
+       "Tapir: 0 lines, 0 characters at 120 characters a minute, 2 errors."},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.summary);
