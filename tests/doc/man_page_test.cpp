@@ -3,11 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -21,12 +22,31 @@ std::string ReadSourceFile(const std::string& name) {
 }
 
 // The roff source as a reader sees it: font changes gone, escaped hyphens and spaces plain.
-std::string PlainRoff(std::string text) {
-  text = std::regex_replace(text, std::regex(R"(\\f(\[[A-Z]*\]|[BIRP]))"), "");
-  text = std::regex_replace(text, std::regex(R"(\\[-])"), "-");
-  text = std::regex_replace(text, std::regex(R"(\\~)"), " ");
-  text = std::regex_replace(text, std::regex(R"(\\[&%])"), "");
-  return text;
+std::string PlainRoff(std::string_view text) {
+  std::string plain;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      plain += text[i];
+      continue;
+    }
+    const char escape = text[++i];
+    if (escape == 'f') {  // \fB, \fI, \fR, \fP or \f[...]
+      if (i + 1 < text.size() && text[i + 1] == '[') {
+        i = text.find(']', i);
+        if (i == std::string_view::npos) break;
+      } else {
+        ++i;
+      }
+    } else if (escape == '-') {
+      plain += '-';
+    } else if (escape == '~') {
+      plain += ' ';
+    } else if (escape != '&' && escape != '%') {
+      plain += '\\';
+      plain += escape;
+    }
+  }
+  return plain;
 }
 
 // The text of one section of the page, from its .SH line to the next.
@@ -46,44 +66,66 @@ std::string ReadmeBlock(const std::string& readme, const std::string& first) {
   return readme.substr(start + 1, end == std::string::npos ? end : end - start - 1);
 }
 
+std::string Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+// True iff the word stands in the text with no letter or digit right before or after it.
+bool ContainsWord(std::string_view text, std::string_view word) {
+  const auto alnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+  for (std::size_t at = text.find(word); at != std::string_view::npos;
+       at = text.find(word, at + 1)) {
+    const std::size_t end = at + word.size();
+    if ((at == 0 || !alnum(text[at - 1])) && (end == text.size() || !alnum(text[end]))) {
+      return true;
+    }
+  }
+  return false;
+}
+
 TEST(ManPageTest, NamesEveryKeyAndExitStatusTheReadmeNames) {
   const std::string readme = ReadSourceFile("README.md");
   const std::string page = PlainRoff(ReadSourceFile("doc/tapir.1"));
 
   // Keys: the first column of the README's key table, "PgUp / PgDn" being two keys.
   std::vector<std::string> keys;
-  const std::regex row(R"(^\| ([^|]+?) \| [^|]+\|$)");
   std::istringstream table(ReadmeBlock(readme, "| Key |"));
   std::string line;
   std::getline(table, line);  // the heading
   std::getline(table, line);  // the rule
   while (std::getline(table, line)) {
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(line, match, row)) << line;
-    std::istringstream cell(match[1].str());
-    for (std::string key; std::getline(cell, key, '/');) {
-      keys.push_back(std::regex_replace(key, std::regex("^ +| +$"), ""));
-    }
+    ASSERT_TRUE(line.starts_with("| ")) << line;
+    const std::string cell = line.substr(2, line.find('|', 2) - 2);
+    std::istringstream names(cell);
+    for (std::string key; std::getline(names, key, '/');) keys.push_back(Trimmed(key));
   }
   EXPECT_GE(keys.size(), 7u);
   const std::string key_section = Section(page, "KEYS");
   for (const std::string& key : keys) {
-    EXPECT_NE(key_section.find(key), std::string::npos) << "the KEYS section lacks " << key;
+    EXPECT_TRUE(ContainsWord(key_section, key)) << "the KEYS section lacks " << key;
   }
 
   // Exit statuses: every number of the README's paragraph on them.
   const std::string statuses = ReadmeBlock(readme, "Exit statuses:");
   std::set<std::string> numbers;
-  const std::regex number(R"(\b[0-9]+\b)");
-  for (auto it = std::sregex_iterator(statuses.begin(), statuses.end(), number);
-       it != std::sregex_iterator(); ++it) {
-    numbers.insert(it->str());
+  for (std::size_t i = 0; i < statuses.size();) {
+    if (!std::isdigit(static_cast<unsigned char>(statuses[i]))) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < statuses.size() && std::isdigit(static_cast<unsigned char>(statuses[end]))) ++end;
+    numbers.insert(statuses.substr(i, end - i));
+    i = end;
   }
   EXPECT_GE(numbers.size(), 7u) << statuses;
   const std::string status_section = Section(page, "EXIT STATUS");
   for (const std::string& n : numbers) {
-    EXPECT_TRUE(std::regex_search(status_section, std::regex("\n\\.B " + n + "( |\n)")))
-        << "the EXIT STATUS section lacks " << n;
+    const bool named = status_section.find("\n.B " + n + "\n") != std::string::npos ||
+                       status_section.find("\n.B " + n + " ") != std::string::npos;
+    EXPECT_TRUE(named) << "the EXIT STATUS section lacks " << n;
   }
 }
 

@@ -6,8 +6,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "e2e/pty_session.hpp"
@@ -73,11 +73,19 @@ TEST(InstallTest, InstalledProgramComposesEnglishInAnEmptyFolder) {
   EXPECT_TRUE(s.TerminalCooked());
   // The one line that stays: the session's figures (keys sent at once may all time as 0, which
   // leaves the speed out).
-  const std::regex summary(
-      "Tapir: 1 line, 80 characters( at [0-9]+ characters a minute)?, 0 errors\\.");
+  const auto is_summary = [](std::string_view text) {
+    constexpr std::string_view kStart = "Tapir: 1 line, 80 characters";
+    constexpr std::string_view kEnd = ", 0 errors.";
+    if (!text.starts_with(kStart) || !text.ends_with(kEnd)) return false;
+    std::string_view speed = text.substr(kStart.size(), text.size() - kStart.size() - kEnd.size());
+    if (speed.empty()) return true;
+    if (!speed.starts_with(" at ") || !speed.ends_with(" characters a minute")) return false;
+    speed = speed.substr(4, speed.size() - 4 - 20);
+    return !speed.empty() && speed.find_first_not_of("0123456789") == std::string_view::npos;
+  };
   int found = 0;
   for (int row = 1; row <= s.Rows(); ++row) {
-    if (std::regex_match(s.RowText(row), summary)) ++found;
+    if (is_summary(s.RowText(row))) ++found;
   }
   EXPECT_EQ(found, 1) << s.Dump();
 
