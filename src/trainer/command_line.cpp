@@ -74,8 +74,8 @@ Exit status:
   106  an invalid number in a data file
   203  out of memory
   215  arithmetic overflow of the keystroke count
-  255  break (Ctrl-C)
-  128 + N  ended by signal N (SIGTERM, SIGHUP)
+  255  break (Ctrl-C or SIGINT)
+  128 + N  ended by signal N: 129 SIGHUP, 131 SIGQUIT, 143 SIGTERM
   another I/O error code: a device error while reading a data file
 
 See tapir(1) for more.
@@ -96,7 +96,7 @@ std::string Padded(std::string_view text, std::size_t width) {
 void PrintHelp(std::ostream& out) {
   out << kUsageLine << '\n'
       << "Practise touch typing on lines composed from a four-gram model of LANGUAGE\n"
-      << "(default eng), in a terminal of at least 80 x 25.\n\nOptions:\n";
+      << "(default eng), in a terminal of at least 80 x 24.\n\nOptions:\n";
   for (const OptionEntry& option : kOptions) {
     out << "  " << Padded(option.Name, kOptionWidth) << option.Help << '\n';
   }

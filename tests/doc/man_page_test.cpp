@@ -123,9 +123,7 @@ TEST(ManPageTest, NamesEveryKeyAndExitStatusTheReadmeNames) {
   EXPECT_GE(numbers.size(), 7u) << statuses;
   const std::string status_section = Section(page, "EXIT STATUS");
   for (const std::string& n : numbers) {
-    const bool named = status_section.find("\n.B " + n + "\n") != std::string::npos ||
-                       status_section.find("\n.B " + n + " ") != std::string::npos;
-    EXPECT_TRUE(named) << "the EXIT STATUS section lacks " << n;
+    EXPECT_TRUE(ContainsWord(status_section, n)) << "the EXIT STATUS section lacks " << n;
   }
 }
 
