@@ -60,11 +60,12 @@ Data files:
   A LANGUAGE holding a '/' is a path to its files, taken as typed.
   color.ini comes from the current folder, then $XDG_CONFIG_HOME/tapir
   (default ~/.config/tapir), then the language's folder.
-  Nothing is ever written.
+  Nothing is written but the sound file that TAPIR_SOUND_FILE asks for.
 
 Environment:
-  TAPIR_NO_SOUND   set to anything but 0: no sound, the audio system is not started
-  SDL_AUDIODRIVER  the audio output SDL uses (pulseaudio, pipewire, alsa, disk, ...)
+  TAPIR_NO_SOUND    set to anything but 0: no sound, the audio system is not started
+  SDL_AUDIODRIVER   the audio output SDL uses (pulseaudio, pipewire, alsa, dummy, ...)
+  TAPIR_SOUND_FILE  also record every tone to this WAV file (32-bit float, 48 kHz)
   XDG_DATA_HOME, XDG_DATA_DIRS, XDG_CONFIG_HOME, HOME   the search path above
 
 Exit status:
