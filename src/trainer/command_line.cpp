@@ -28,7 +28,7 @@ constexpr std::array kOptions = {
     OptionEntry{"--help", CommandAction::Help, "show this help and exit"},
     OptionEntry{"--version", CommandAction::Version, "show the version and licence and exit"},
     OptionEntry{"--list", CommandAction::List,
-                "list the languages on the search path (name, alphabet, folder) and exit"},
+                "list the languages found: name, alphabet, folder; and exit"},
 };
 
 constexpr std::string_view kEndOfOptions = "--";
@@ -41,16 +41,17 @@ constexpr std::string_view kHelpBody = R"(
 Keys:
   F1           the help window (any key closes it)
   F2           hide or show the keyboard picture
-  F3           metronome on or off (the key click sounds while the metronome is off)
+  F3           metronome on or off (the key click sounds while it is off)
   PgUp, PgDn   metronome faster, slower (3 to 36 ticks a beat; 18 at start)
   Enter        the next line, once the 80th character is typed
   Esc          leave through the farewell screen; a key there ends the program
   Ctrl-C       break: ends at once
 
 Data files:
-  LANGUAGE.gl4 (four-gram table, the only one required), LANGUAGE.alp (alphabet),
-  LANGUAGE.trn (key translation) and LANGUAGE.lng (panel labels and keyboard letters)
-  all come from the first of these folders that holds LANGUAGE.gl4:
+  LANGUAGE.gl4 (four-gram table, the only one required), LANGUAGE.alp
+  (alphabet), LANGUAGE.trn (key translation) and LANGUAGE.lng (panel labels
+  and keyboard letters) all come from the first of these folders that holds
+  LANGUAGE.gl4:
     1. the current folder
     2. $XDG_DATA_HOME/tapir (default ~/.local/share/tapir)
     3. every folder of $XDG_DATA_DIRS with /tapir appended
@@ -63,10 +64,10 @@ Data files:
   Nothing is written but the sound file that TAPIR_SOUND_FILE asks for.
 
 Environment:
-  TAPIR_NO_SOUND    set to anything but 0: no sound, the audio system is not started
-  SDL_AUDIODRIVER   the audio output SDL uses (pulseaudio, pipewire, alsa, dummy, ...)
-  TAPIR_SOUND_FILE  also record every tone to this WAV file (32-bit float, 48 kHz)
-  XDG_DATA_HOME, XDG_DATA_DIRS, XDG_CONFIG_HOME, HOME   the search path above
+  TAPIR_NO_SOUND    anything but 0: no sound, the audio system is not started
+  SDL_AUDIODRIVER   SDL's audio output (pulseaudio, pipewire, alsa, dummy, ...)
+  TAPIR_SOUND_FILE  also record every tone to this WAV file (float, 48 kHz)
+  XDG_DATA_HOME, XDG_DATA_DIRS, XDG_CONFIG_HOME, HOME: the search path above
 
 Exit status:
   0    after the farewell screen, or after --help, --version, --list

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ TEST(CommandLineEndToEnd, EachOptionPrintsOnItsStreamWithItsStatus) {
                              "\n  255 ", "\n  128 + N "}) {
     EXPECT_NE(help.out.find(status), std::string::npos) << "exit status" << status;
   }
+  // Every line fits a terminal of 80 columns.
+  std::istringstream lines(help.out);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
   // The search order, in order.
   std::size_t at = 0;
   for (const char* rung : {"the current folder", "$XDG_DATA_HOME/tapir", "$XDG_DATA_DIRS",
