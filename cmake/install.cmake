@@ -7,21 +7,17 @@ if(TARGET tapir-language)
   install(TARGETS tapir-language RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
-# Every language's files shipped in data/ and color.ini, whichever languages there are. Packed
-# tables stay behind: the build unpacks what it produces for data into its own data/ folder,
-# which is installed beside them.
-set(TAPIR_DATA_DESTINATION ${CMAKE_INSTALL_DATADIR}/tapir)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/ DESTINATION ${TAPIR_DATA_DESTINATION}
-  PATTERN "README*" EXCLUDE
-  PATTERN "*.md" EXCLUDE
-  PATTERN "*.sh" EXCLUDE
-  PATTERN "*.py" EXCLUDE
-  PATTERN "CMakeLists.txt" EXCLUDE
-  PATTERN "*.gz" EXCLUDE
-  PATTERN "*.xz" EXCLUDE
-  PATTERN "*.zst" EXCLUDE
-  PATTERN "*.bz2" EXCLUDE)
-install(DIRECTORY ${PROJECT_BINARY_DIR}/data/ DESTINATION ${TAPIR_DATA_DESTINATION} OPTIONAL)
+# Every shipped language's files and color.ini, whichever languages there are: the build's data
+# folder holds them ready to run (text files copied from data/, tables unpacked from its archive),
+# beside CMake's own files for that folder, which stay behind.
+install(DIRECTORY ${TAPIR_DATA_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tapir
+  FILES_MATCHING
+  PATTERN "*.alp"
+  PATTERN "*.gl4"
+  PATTERN "*.trn"
+  PATTERN "*.lng"
+  PATTERN "color.ini"
+  PATTERN "CMakeFiles" EXCLUDE)
 
 # The manual page, compressed as Debian ships them.
 find_program(TAPIR_GZIP gzip REQUIRED)

@@ -52,6 +52,7 @@ std::vector<std::string> LanguageFolders(const SearchEnvironment& env) {
   if (IsAbsolute(env.Executable)) {
     const fs::path bin = fs::path(env.Executable).parent_path();
     AddFolder(folders, bin / ".." / "share" / "tapir");
+    AddFolder(folders, bin / "data");
     AddFolder(folders, bin / ".." / "data");
   }
   return folders;

@@ -57,7 +57,8 @@ Data files:
     3. every folder of $XDG_DATA_DIRS with /tapir appended
        (default /usr/local/share:/usr/share)
     4. ../share/tapir beside the program (its installation, under any prefix)
-    5. ../data beside the program (a build folder of a source checkout)
+    5. data, then ../data beside the program (in a build folder of a source
+       checkout: the build's copy of the languages, then the checkout's data/)
   A LANGUAGE holding a '/' is a path to its files, taken as typed.
   color.ini comes from the current folder, then $XDG_CONFIG_HOME/tapir
   (default ~/.config/tapir), then the language's folder.

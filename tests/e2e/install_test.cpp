@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,11 +33,14 @@ bool Install(const TempDir& dir) {
   return r.status == 0;
 }
 
-bool IsLanguageFile(const fs::path& file) {
-  for (const char* extension : {".alp", ".gl4", ".trn", ".lng"}) {
-    if (file.extension() == extension) return true;
+// The names of the shipped languages, sorted: the tables in the build's data folder.
+std::vector<std::string> ShippedLanguages() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(TAPIR_DATA_DIR)) {
+    if (entry.path().extension() == ".gl4") names.push_back(entry.path().stem().string());
   }
-  return file.filename() == "color.ini";
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 TEST(InstallTest, InstalledProgramComposesEnglishInAnEmptyFolder) {
@@ -48,13 +53,26 @@ TEST(InstallTest, InstalledProgramComposesEnglishInAnEmptyFolder) {
         "share/bash-completion/completions/tapir"}) {
     EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
   }
-  // Every language file that data/ ships, whichever languages there are.
-  for (const auto& entry : fs::directory_iterator(fs::path(TAPIR_SOURCE_DIR) / "data")) {
-    if (IsLanguageFile(entry.path())) {
-      EXPECT_TRUE(fs::is_regular_file(prefix / "share/tapir" / entry.path().filename()))
-          << entry.path().filename();
+  // The language builder comes along whenever the build has it.
+  EXPECT_EQ(fs::is_regular_file(prefix / "bin/tapir-language"), TAPIR_HAS_LANGUAGE_BUILDER != 0);
+  // Every file of every shipped language, whichever languages there are, tables unpacked; and
+  // nothing else: not the build's own files of that folder.
+  std::vector<std::string> shipped;
+  for (const auto& entry : fs::directory_iterator(TAPIR_DATA_DIR)) {
+    const std::string extension = entry.path().extension().string();
+    if (extension == ".alp" || extension == ".gl4" || extension == ".trn" || extension == ".lng" ||
+        entry.path().filename() == "color.ini") {
+      shipped.push_back(entry.path().filename().string());
     }
   }
+  std::vector<std::string> installed;
+  for (const auto& entry : fs::directory_iterator(prefix / "share/tapir")) {
+    EXPECT_TRUE(entry.is_regular_file()) << entry.path();
+    installed.push_back(entry.path().filename().string());
+  }
+  std::sort(shipped.begin(), shipped.end());
+  std::sort(installed.begin(), installed.end());
+  EXPECT_EQ(installed, shipped);
 
   const fs::path empty = dir.path() / "empty";
   fs::create_directories(empty);
@@ -91,9 +109,17 @@ TEST(InstallTest, InstalledProgramComposesEnglishInAnEmptyFolder) {
 
   const PipedResult list = RunPiped((prefix / "bin/tapir").string(), {"--list"}, empty, {});
   EXPECT_EQ(list.status, 0);
-  EXPECT_TRUE(list.out.starts_with("eng  ")) << list.out;
-  EXPECT_NE(list.out.find("English"), std::string::npos) << list.out;
-  EXPECT_NE(list.out.find((prefix / "share/tapir").string() + "\n"), std::string::npos) << list.out;
+  // Every shipped language, listed from the installation.
+  std::istringstream lines(list.out);
+  std::vector<std::string> listed;
+  for (std::string row; std::getline(lines, row);) {
+    listed.push_back(row.substr(0, row.find(' ')));
+    EXPECT_TRUE(row.ends_with("  " + (prefix / "share/tapir").string())) << row;
+    if (listed.back() == "eng") {
+      EXPECT_NE(row.find("  English  "), std::string::npos) << row;
+    }
+  }
+  EXPECT_EQ(listed, ShippedLanguages());
 }
 
 TEST(InstallTest, BashCompletionOffersOptionsLanguagesAndTablePaths) {
@@ -104,12 +130,14 @@ TEST(InstallTest, BashCompletionOffersOptionsLanguagesAndTablePaths) {
   fs::create_directories(work / "mine");
   dir.Write("work/mine/kor.gl4", "table");
   dir.Write("work/mine/kor.alp", "not a table");
+  std::string every_language;
+  for (const std::string& name : ShippedLanguages()) every_language += name + "\n";
   struct Case {
     const char* word;
-    const char* offered;  // one line per word offered
+    std::string offered;  // one line per word offered
   };
   const Case kCases[] = {
-      {"", "eng\n"},
+      {"", every_language},
       {"e", "eng\n"},
       {"x", ""},
       {"--v", "--version\n"},

@@ -176,10 +176,10 @@ TEST(MainLoopFailureTest, MissingFourGramTableIsReportedAfterTheScreenIsLeft) {
     std::string rest;
     for (int r = row + 2; r <= s.Rows(); ++r) rest += s.Row(r);
     rest.erase(rest.find_last_not_of(' ') + 1);
-    const std::string folders = "Folders searched: ., " + std::string(kNoFolder) +
-                                "/data-home/tapir, " + kNoFolder + "/data-dirs/tapir, " +
-                                (dir.path() / "share/tapir").string() + ", " +
-                                (dir.path() / "data").string();
+    const std::string folders =
+        "Folders searched: ., " + std::string(kNoFolder) + "/data-home/tapir, " + kNoFolder +
+        "/data-dirs/tapir, " + (dir.path() / "share/tapir").string() + ", " +
+        (dir.path() / "bin/data").string() + ", " + (dir.path() / "data").string();
     EXPECT_EQ(rest, c.searched ? folders : "");
     EXPECT_TRUE(s.TerminalCooked());
   }

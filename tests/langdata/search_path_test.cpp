@@ -61,6 +61,7 @@ TEST_F(SearchPathTest, EachFolderInTurnGivesTheLanguageCurrentFolderFirst) {
       {"dirs-a/tapir/eng.gl4", At("dirs-a/tapir/eng")},
       {"dirs-b/tapir/eng.gl4", At("dirs-b/tapir/eng")},
       {"checkout/share/tapir/eng.gl4", At("checkout/share/tapir/eng")},
+      {"checkout/build/data/eng.gl4", At("checkout/build/data/eng")},
       {"checkout/data/eng.gl4", At("checkout/data/eng")},
   };
   for (const Rung& rung : kRungs) Touch(rung.table);
@@ -95,11 +96,11 @@ TEST_F(SearchPathTest, DefaultsWhenTheVariablesAreUnsetAndRelativeValuesIgnored)
        {".", home + "/.local/share/tapir", "/opt/share/tapir"}},
       {"no home, installed in /usr: its folder is already on the list",
        {"", "", "", "", "/usr/bin/tapir"},
-       {".", "/usr/local/share/tapir", "/usr/share/tapir", "/usr/data"}},
+       {".", "/usr/local/share/tapir", "/usr/share/tapir", "/usr/bin/data", "/usr/data"}},
       {"trailing slashes and dot steps are one folder",
        {home, home + "/.local/share/", "/usr/share/:/usr/./share", "", "/usr/local/bin/tapir"},
        {".", home + "/.local/share/tapir", "/usr/share/tapir", "/usr/local/share/tapir",
-        "/usr/local/data"}},
+        "/usr/local/bin/data", "/usr/local/data"}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -150,11 +151,13 @@ TEST_F(SearchPathTest, NotFoundListsEveryFolderSearched) {
                                              At("dirs-a/tapir"),
                                              At("dirs-b/tapir"),
                                              At("prefix/share/tapir"),
+                                             At("prefix/bin/data"),
                                              At("prefix/data")};
   EXPECT_EQ(location.Searched, expected);
   EXPECT_EQ(SearchedFoldersLine(location.Searched),
             "Folders searched: ., " + At("xdg-data/tapir") + ", " + At("dirs-a/tapir") + ", " +
-                At("dirs-b/tapir") + ", " + At("prefix/share/tapir") + ", " + At("prefix/data"));
+                At("dirs-b/tapir") + ", " + At("prefix/share/tapir") + ", " +
+                At("prefix/bin/data") + ", " + At("prefix/data"));
 }
 
 TEST_F(SearchPathTest, ColorFileFromTheCurrentFolderThenConfigThenTheLanguagesFolder) {
