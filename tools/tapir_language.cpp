@@ -77,7 +77,8 @@ it on its line; the files form one stream, the end of each one separating words;
 of four consecutive positions is counted once (a count stops at 2147483647).
 
 A layout file holds the three letter rows of the keyboard, 12, 11 and 10 keys, one a line in
-UTF-8; blank lines and lines beginning with # are passed over. Built-in layouts:
+UTF-8, optionally after the number row's 14 keys (the one left of 1 to the one left of
+Backspace); blank lines and lines beginning with # are passed over. Built-in layouts:
 )";
 
 constexpr char kUsageEnd[] =
@@ -280,10 +281,12 @@ std::u32string ReadAlphabetFile(const std::string& path, int& code_page) {
   }
 }
 
-std::array<std::u32string, 3> LayoutRows(const std::string& layout) {
+langdata::ParsedLayout LayoutRows(const std::string& layout) {
   if (const langdata::KeyLayout* built_in = langdata::FindLayout(layout)) {
-    return {std::u32string(built_in->rows[0]), std::u32string(built_in->rows[1]),
-            std::u32string(built_in->rows[2])};
+    langdata::ParsedLayout keys;
+    for (std::size_t i = 0; i < 3; ++i) keys.rows[i] = built_in->rows[i];
+    keys.number_row = built_in->number_row;
+    return keys;
   }
   if (layout.find('/') == std::string::npos && layout.find('.') == std::string::npos) {
     struct stat info {};
@@ -481,8 +484,9 @@ int Run(int argc, char** argv) {
       if (!IsLetter(c)) extra.push_back(c);
     }
   }
-  const std::array<std::u32string, 3> rows =
-      options.table_only ? std::array<std::u32string, 3>{} : LayoutRows(options.layout);
+  const langdata::ParsedLayout keys =
+      options.table_only ? langdata::ParsedLayout{} : LayoutRows(options.layout);
+  const std::array<std::u32string, 3>& rows = keys.rows;
   std::vector<std::u32string> labels(std::begin(kDefaultLabels), std::end(kDefaultLabels));
   if (!options.labels_file.empty()) labels = ReadLabels(options.labels_file);
   std::unordered_set<std::u32string> words;
@@ -521,11 +525,13 @@ int Run(int argc, char** argv) {
   const std::u32string title =
       options.title.value_or(std::u32string(options.language.begin(), options.language.end()));
   std::array<std::string, 3> row_bytes;
+  std::string number_row_bytes;
   std::vector<std::string> label_bytes;
   std::string title_bytes;
   if (!options.table_only) {
     title_bytes = ToPage(page, title, "the title");
     for (std::size_t i = 0; i < 3; ++i) row_bytes[i] = ToPage(page, rows[i], "the layout");
+    number_row_bytes = ToPage(page, keys.number_row, "the layout's number row");
     for (const std::u32string& label : labels)
       label_bytes.push_back(ToPage(page, label, "the labels"));
   }
@@ -544,15 +550,22 @@ int Run(int argc, char** argv) {
     WriteFile(base + ".alp", CrLf(alp));
     const std::string layout_name =
         langdata::FindLayout(options.layout) != nullptr ? options.layout : "from a layout file";
-    WriteFile(
-        base + ".lng",
-        CrLf({"Tapir screen texts for " + title_bytes + ", code page " +
-                  std::to_string(page.number) + ".",
-              "Lines 4 to 7: speed label, speed unit, rhythm label and errors label.", "",
-              label_bytes[0], label_bytes[1], label_bytes[2], label_bytes[3],
-              "Lines 10 to 12: the letter keys of the keyboard picture (" + layout_name + "),",
-              "upper row 12, middle row 11 and lower row 10 characters.", row_bytes[0],
-              row_bytes[1], row_bytes[2]}));
+    std::vector<std::string> lng = {
+        "Tapir screen texts for " + title_bytes + ", code page " + std::to_string(page.number) +
+            ".",
+        "Lines 4 to 7: speed label, speed unit, rhythm label and errors label.",
+        "",
+        label_bytes[0],
+        label_bytes[1],
+        label_bytes[2],
+        label_bytes[3],
+        "Lines 10 to 12: the letter keys of the keyboard picture (" + layout_name + "),",
+        "upper row 12, middle row 11 and lower row 10 characters.",
+        row_bytes[0],
+        row_bytes[1],
+        row_bytes[2]};
+    if (!number_row_bytes.empty()) lng.push_back("number row: " + number_row_bytes);
+    WriteFile(base + ".lng", CrLf(lng));
   }
 
   std::printf("%s: %zu letters (%s), code page %d\n", options.language.c_str(), alphabet->size(),

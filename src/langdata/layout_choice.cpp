@@ -35,11 +35,12 @@ std::optional<std::string> ReadWhole(platform::FileService& files, const std::st
   return bytes;
 }
 
-std::array<ShortString, 3> Resolve(const char* variable, const std::string& value,
-                                   platform::FileService& files, const platform::CodePage& page) {
-  std::array<std::u32string, 3> rows;
+LayoutKeys Resolve(const char* variable, const std::string& value, platform::FileService& files,
+                   const platform::CodePage& page) {
+  ParsedLayout keys;
   if (const KeyLayout* built_in = FindLayout(value)) {
-    for (std::size_t i = 0; i < 3; ++i) rows[i] = built_in->rows[i];
+    for (std::size_t i = 0; i < 3; ++i) keys.rows[i] = built_in->rows[i];
+    keys.number_row = built_in->number_row;
   } else {
     int error = 0;
     const std::optional<std::string> text = ReadWhole(files, value, error);
@@ -52,23 +53,26 @@ std::array<ShortString, 3> Resolve(const char* variable, const std::string& valu
     std::string problem;
     const auto parsed = ParseLayoutFile(*text, problem);
     if (!parsed) Refuse(variable, "layout file \"" + value + "\": " + problem);
-    rows = *parsed;
+    keys = *parsed;
   }
-  std::array<ShortString, 3> bytes;
-  for (std::size_t i = 0; i < 3; ++i) {
-    std::string row;
-    for (char32_t c : rows[i]) {
+  const auto in_page = [&](const std::u32string& row, const std::string& which) {
+    std::string bytes;
+    for (char32_t c : row) {
       const int byte = page.FromUnicode(c);
       if (byte < 0x20) {
         Refuse(variable, "layout \"" + value + "\" has a key that code page " +
-                             std::to_string(page.number) + " lacks (row " + std::to_string(i + 1) +
-                             ")");
+                             std::to_string(page.number) + " lacks (" + which + ")");
       }
-      row.push_back(static_cast<char>(byte));
+      bytes.push_back(static_cast<char>(byte));
     }
-    bytes[i] = ShortString(row);
+    return ShortString(bytes);
+  };
+  LayoutKeys result;
+  result.number_row = in_page(keys.number_row, "number row");
+  for (std::size_t i = 0; i < 3; ++i) {
+    result.rows[i] = in_page(keys.rows[i], "row " + std::to_string(i + 1));
   }
-  return bytes;
+  return result;
 }
 
 }  // namespace
@@ -93,16 +97,17 @@ std::optional<LayoutChoice> LayoutFromEnvironment(platform::FileService& files,
 }
 
 void ApplyLayout(const LayoutChoice& choice, LanguageTexts& texts, KeyTranslation& translation) {
-  texts.KeyRows = choice.rows;
+  texts.KeyRows = choice.layout.rows;
+  texts.NumberRow = choice.layout.number_row;
   if (!choice.keymap) return;
   std::vector<TranslationPair> pairs;
-  for (std::size_t i = 0; i < 3; ++i) {
-    const ShortString& from = (*choice.keymap)[i];
-    const ShortString& to = choice.rows[i];
+  const auto add = [&pairs](const ShortString& from, const ShortString& to) {
     for (std::size_t k = 0; k < from.size() && k < to.size(); ++k) {
       if (from[k] != to[k]) pairs.push_back({from[k], to[k]});
     }
-  }
+  };
+  add(choice.keymap->number_row, choice.layout.number_row);
+  for (std::size_t i = 0; i < 3; ++i) add(choice.keymap->rows[i], choice.layout.rows[i]);
   for (const TranslationPair& pair : translation) {
     if (pair.Typed != 0) pairs.push_back(pair);
   }

@@ -14,10 +14,15 @@ namespace tapir::langdata {
 // Another keyboard layout for any language: the picture shows its letter rows instead of the
 // language's, and, when the machine's own keymap is named as well, each key typed is taken for
 // the letter of the practised layout on the same key.
+struct LayoutKeys {
+  ShortString number_row;  // empty when the layout gives none
+  std::array<ShortString, 3> rows;
+};
+
 struct LayoutChoice {
-  std::array<ShortString, 3> rows;  // in the language's code page
-  // The machine's keymap's rows, when keys are to be translated to `rows`.
-  std::optional<std::array<ShortString, 3>> keymap;
+  LayoutKeys layout;  // in the language's code page
+  // The machine's keymap, when keys are to be translated to the layout's.
+  std::optional<LayoutKeys> keymap;
 };
 
 // The layout from TAPIR_LAYOUT and the machine's keymap from TAPIR_KEYMAP (a built-in layout's
@@ -27,9 +32,10 @@ struct LayoutChoice {
 std::optional<LayoutChoice> LayoutFromEnvironment(platform::FileService& files,
                                                   const platform::CodePage& page);
 
-// Puts the layout's rows on the picture and, with a keymap, puts in front of the translation
-// pairs one pair for every key whose keymap letter differs from the layout's (at most 100 pairs
-// in all; the language's own pairs come after).
+// Puts the layout's rows on the picture (its number row too, or the picture's own when it has
+// none) and, with a keymap, puts in front of the translation pairs one pair for every key whose
+// keymap character differs from the layout's (at most 100 pairs in all; the language's own pairs
+// come after).
 void ApplyLayout(const LayoutChoice& choice, LanguageTexts& texts, KeyTranslation& translation);
 
 }  // namespace tapir::langdata

@@ -1,23 +1,30 @@
 #include "langdata/layouts.hpp"
 
 #include <cstdint>
+#include <vector>
 
 namespace tapir::langdata {
 
 namespace {
 
 constexpr KeyLayout kLayouts[] = {
-    {"qwerty", "US QWERTY", {U"qwertyuiop[]", U"asdfghjkl;'", U"zxcvbnm,./"}},
-    {"dvorak", "Dvorak", {U"',.pyfgcrl/=", U"aoeuidhtns-", U";qjkxbmwvz"}},
-    {"colemak", "Colemak", {U"qwfpgjluy;[]", U"arstdhneio'", U"zxcvbkm,./"}},
-    {"colemak-dh", "Colemak-DH", {U"qwfpbjluy;[]", U"arstgmneio'", U"zxcdvkh,./"}},
-    {"de", "German QWERTZ", {U"qwertzuiopü+", U"asdfghjklöä", U"yxcvbnm,.-"}},
-    {"fr", "French AZERTY", {U"azertyuiop^$", U"qsdfghjklmù", U"wxcvbn,;:!"}},
-    {"es", "Spanish QWERTY", {U"qwertyuiop`+", U"asdfghjklñ'", U"zxcvbnm,.-"}},
-    {"it", "Italian QWERTY", {U"qwertyuiopè+", U"asdfghjklòà", U"zxcvbnm,.-"}},
-    {"br", "Brazilian ABNT2", {U"qwertyuiop´[", U"asdfghjklç~", U"zxcvbnm,.;"}},
-    {"pl", "Polish programmers' QWERTY", {U"qwertyuiop[]", U"asdfghjkl;'", U"zxcvbnm,./"}},
-    {"ru", "Russian JCUKEN", {U"йцукенгшщзхъ", U"фывапролджэ", U"ячсмитьбю."}},
+    {"qwerty", "US QWERTY", {U"qwertyuiop[]", U"asdfghjkl;'", U"zxcvbnm,./"}, U"`1234567890-=\\"},
+    {"dvorak", "Dvorak", {U"',.pyfgcrl/=", U"aoeuidhtns-", U";qjkxbmwvz"}, U"`1234567890[]\\"},
+    {"colemak", "Colemak", {U"qwfpgjluy;[]", U"arstdhneio'", U"zxcvbkm,./"}, U"`1234567890-=\\"},
+    {"colemak-dh",
+     "Colemak-DH",
+     {U"qwfpbjluy;[]", U"arstgmneio'", U"zxcdvkh,./"},
+     U"`1234567890-=\\"},
+    {"de", "German QWERTZ", {U"qwertzuiopü+", U"asdfghjklöä", U"yxcvbnm,.-"}, U"^1234567890ß`#"},
+    {"fr", "French AZERTY", {U"azertyuiop^$", U"qsdfghjklmù", U"wxcvbn,;:!"}, U"²&é\"'(-è_çà)=*"},
+    {"es", "Spanish QWERTY", {U"qwertyuiop`+", U"asdfghjklñ'", U"zxcvbnm,.-"}, U"º1234567890'¡ç"},
+    {"it", "Italian QWERTY", {U"qwertyuiopè+", U"asdfghjklòà", U"zxcvbnm,.-"}, U"\\1234567890'ìù"},
+    {"br", "Brazilian ABNT2", {U"qwertyuiop´[", U"asdfghjklç~", U"zxcvbnm,.;"}, U"'1234567890-=]"},
+    {"pl",
+     "Polish programmers' QWERTY",
+     {U"qwertyuiop[]", U"asdfghjkl;'", U"zxcvbnm,./"},
+     U"`1234567890-=\\"},
+    {"ru", "Russian JCUKEN", {U"йцукенгшщзхъ", U"фывапролджэ", U"ячсмитьбю."}, U"ё1234567890-=\\"},
 };
 
 // Decodes UTF-8; false on a malformed sequence.
@@ -50,35 +57,51 @@ const KeyLayout* FindLayout(std::string_view name) {
   return nullptr;
 }
 
-std::optional<std::array<std::u32string, 3>> ParseLayoutFile(std::string_view text,
-                                                             std::string& error) {
-  std::array<std::u32string, 3> rows;
-  std::size_t found = 0;
+std::optional<ParsedLayout> ParseLayoutFile(std::string_view text, std::string& error) {
+  std::vector<std::u32string> rows;
+  std::vector<int> line_numbers;
   int line_number = 0;
-  while (!text.empty() && found < 3) {
+  while (!text.empty()) {
     const std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     ++line_number;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty() || line.front() == '#') continue;
-    if (!DecodeUtf8(line, rows[found])) {
+    std::u32string row;
+    if (!DecodeUtf8(line, row)) {
       error = "line " + std::to_string(line_number) + " is not valid UTF-8";
       return std::nullopt;
     }
-    if (rows[found].size() != kKeysPerRow[found]) {
-      error = "line " + std::to_string(line_number) + " holds " +
-              std::to_string(rows[found].size()) + " keys; letter row " +
-              std::to_string(found + 1) + " has " + std::to_string(kKeysPerRow[found]);
-      return std::nullopt;
-    }
-    ++found;
+    rows.push_back(row);
+    line_numbers.push_back(line_number);
   }
-  if (found < 3) {
-    error = "it holds " + std::to_string(found) + " of the three letter rows";
+  if (rows.size() < 3 || rows.size() > 4) {
+    error = "it holds " + std::to_string(rows.size()) +
+            " rows; a layout has the three letter rows, the number row before them if it likes";
     return std::nullopt;
   }
-  return rows;
+  ParsedLayout layout;
+  const std::size_t first = rows.size() - 3;
+  if (first == 1) {
+    layout.number_row = rows[0];
+    if (layout.number_row.size() != kNumberRowKeys) {
+      error = "line " + std::to_string(line_numbers[0]) + " holds " +
+              std::to_string(layout.number_row.size()) + " keys; the number row has " +
+              std::to_string(kNumberRowKeys);
+      return std::nullopt;
+    }
+  }
+  for (std::size_t i = 0; i < 3; ++i) {
+    layout.rows[i] = rows[first + i];
+    if (layout.rows[i].size() != kKeysPerRow[i]) {
+      error = "line " + std::to_string(line_numbers[first + i]) + " holds " +
+              std::to_string(layout.rows[i].size()) + " keys; letter row " + std::to_string(i + 1) +
+              " has " + std::to_string(kKeysPerRow[i]);
+      return std::nullopt;
+    }
+  }
+  return layout;
 }
 
 }  // namespace tapir::langdata

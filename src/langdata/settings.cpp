@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "langdata/text_file_reader.hpp"
 
@@ -33,6 +34,15 @@ void LoadLanguageTexts(platform::FileService& files, const std::string& file_nam
   texts.ErrorsLabel = reader.ReadLine();
   for (int i = 0; i < 2; ++i) reader.ReadLine();
   for (ShortString& row : texts.KeyRows) row = reader.ReadLine();
+  // Lines past the twelfth are free text, but for an optional number row.
+  texts.NumberRow = ShortString();
+  constexpr std::string_view kNumberRow = "number row: ";
+  while (!reader.AtEnd()) {
+    const std::string line = reader.ReadLine().str();
+    if (line.compare(0, kNumberRow.size(), kNumberRow) == 0) {
+      texts.NumberRow = ShortString(std::string_view(line).substr(kNumberRow.size()));
+    }
+  }
   reader.Close();
 }
 

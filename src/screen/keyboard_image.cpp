@@ -72,6 +72,7 @@ struct LetterRow {
   int keys;
 };
 constexpr LetterRow kLetterRows[3] = {{3, 8, 12}, {5, 9, 11}, {7, 11, 10}};
+constexpr std::size_t kNumberKeys = 14;
 
 // One run of three cells coloured for a finger (0 = left little ... 7 = right little).
 struct FingerRun {
@@ -112,6 +113,13 @@ void DrawPicture(platform::Console& console, const langdata::LanguageTexts& text
                      kKeyboardRow + letters.picture_row);
       // A short row leaves its remaining keys blank rather than showing the default letters.
       console.Write(static_cast<std::size_t>(k) < text.size() ? text[k] : std::uint8_t{' '});
+    }
+  }
+  // The number row's keys stand at offsets 2, 6, ..., 54 of picture row 1.
+  if (!texts.NumberRow.empty()) {
+    for (std::size_t k = 0; k < kNumberKeys; ++k) {
+      console.GotoXY(kKeyboardColumn + 2 + 4 * static_cast<int>(k), kKeyboardRow + 1);
+      console.Write(k < texts.NumberRow.size() ? texts.NumberRow[k] : std::uint8_t{' '});
     }
   }
   for (const FingerRun& run : kFingerRuns) {

@@ -135,6 +135,8 @@ TEST_P(ShippedLanguage, ScreenTextsHoldTheNationalLayoutAndLabelsInTheLanguage) 
     EXPECT_EQ(ToUtf8(InPage(page, texts.KeyRows[i])), ToUtf8(layout->rows[i])) << "row " << i;
     EXPECT_EQ(texts.KeyRows[i].size(), langdata::kKeysPerRow[i]);
   }
+  EXPECT_EQ(ToUtf8(InPage(page, texts.NumberRow)), ToUtf8(layout->number_row));
+  EXPECT_EQ(texts.NumberRow.size(), langdata::kNumberRowKeys);
   const std::u32string labels[4] = {InPage(page, texts.SpeedLabel), InPage(page, texts.SpeedUnit),
                                     InPage(page, texts.RhythmLabel),
                                     InPage(page, texts.ErrorsLabel)};

@@ -148,6 +148,13 @@ TEST_F(LanguageBuilderTool, WritesAlphabetTableAndScreenTextsInTheCodePage) {
   EXPECT_NE(stdout_.find("contexts seen"), std::string::npos) << stdout_;
   EXPECT_NE(stdout_.find("% of"), std::string::npos) << stdout_;
   EXPECT_NE(stdout_.find("words are in words.txt"), std::string::npos) << stdout_;
+  EXPECT_EQ(lng.find("number row: "), std::string::npos);
+
+  // A layout with a number row puts it behind the twelve lines.
+  Write("german.txt", "Straße über Öl\n");
+  ASSERT_EQ(Run("-k de deu german.txt"), 0) << stderr_;
+  EXPECT_NE(ReadBytes(Path("deu.lng")).find("\r\nnumber row: ^1234567890\xE1`#\r\n"),
+            std::string::npos);
 }
 
 TEST_F(LanguageBuilderTool, ChoosesTheMostFrequentLettersWhenNoAlphabetIsGiven) {

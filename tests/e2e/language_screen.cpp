@@ -28,7 +28,8 @@ bool WaitForLetterEcho(PtySession& session, std::u32string_view line, int count)
   });
 }
 
-bool KeyRowsShown(PtySession& session, const std::array<std::u32string, 3>& rows) {
+bool KeyRowsShown(PtySession& session, const std::array<std::u32string, 3>& rows,
+                  std::u32string_view number_row) {
   struct LetterRow {
     int picture_row;
     int first_offset;
@@ -37,6 +38,9 @@ bool KeyRowsShown(PtySession& session, const std::array<std::u32string, 3>& rows
   return session.WaitFor("the language's letters on the keyboard picture", [&] {
     for (int r = 0; r < kPictureRows; ++r) {
       std::u32string expected = PictureRow(r);
+      if (r == 1) {
+        for (std::size_t k = 0; k < number_row.size(); ++k) expected[2 + 4 * k] = number_row[k];
+      }
       for (int i = 0; i < 3; ++i) {
         if (kLetterRows[i].picture_row != r) continue;
         for (std::size_t k = 0; k < rows[i].size(); ++k) {

@@ -21,6 +21,8 @@ bool WaitForLetterEcho(PtySession& session, std::u32string_view line, int count)
 
 // The three letter rows of the keyboard picture show these keys, and every frame row of the
 // picture stands as in every language.
-bool KeyRowsShown(PtySession& session, const std::array<std::u32string, 3>& rows);
+// With a number row (14 keys), the number keys show it instead of the picture's own.
+bool KeyRowsShown(PtySession& session, const std::array<std::u32string, 3>& rows,
+                  std::u32string_view number_row = {});
 
 }  // namespace tapir::e2e

@@ -20,7 +20,8 @@ TEST(LayoutE2eTest, ColemakOnAQwertyKeymapShowsAndTakesColemakLetters) {
   auto s = StartTrainer(dir, {}, {"TAPIR_LAYOUT=colemak", "TAPIR_KEYMAP=qwerty"});
   const std::u32string line = WaitForLetterLine(*s, U"asdrt");
   ASSERT_FALSE(line.empty());
-  EXPECT_TRUE(KeyRowsShown(*s, {U"qwfpgjluy;[]", U"arstdhneio'", U"zxcvbkm,./"}));
+  EXPECT_TRUE(
+      KeyRowsShown(*s, {U"qwfpgjluy;[]", U"arstdhneio'", U"zxcvbkm,./"}, U"`1234567890-=\\"));
 
   // The QWERTY key on the place of each Colemak letter.
   std::string keys;

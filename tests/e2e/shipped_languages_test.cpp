@@ -17,6 +17,7 @@ struct Language {
   std::u32string letters;
   std::array<std::u32string, 3> rows;
   std::u32string errors_label;
+  std::u32string number_row;
 };
 
 void PrintTo(const Language& language, std::ostream* out) { *out << language.name; }
@@ -25,31 +26,38 @@ const Language kLanguages[] = {
     {"deu",
      U"abcdefghijklmnopqrstuvwxyzäöüß",
      {U"qwertzuiopü+", U"asdfghjklöä", U"yxcvbnm,.-"},
-     U"Fehler   :"},
+     U"Fehler   :",
+     U"^1234567890ß`#"},
     {"fra",
      U"abcdefghijklmnopqrstuvwxyzàâçéèêëîïôùûüÿ",
      {U"azertyuiop^$", U"qsdfghjklmù", U"wxcvbn,;:!"},
-     U"erreurs  :"},
+     U"erreurs  :",
+     U"²&é\"'(-è_çà)=*"},
     {"spa",
      U"abcdefghijklmnopqrstuvwxyzáéíñóúü",
      {U"qwertyuiop`+", U"asdfghjklñ'", U"zxcvbnm,.-"},
-     U"errores  :"},
+     U"errores  :",
+     U"º1234567890'¡ç"},
     {"ita",
      U"abcdefghijklmnopqrstuvwxyzàèéìòù",
      {U"qwertyuiopè+", U"asdfghjklòà", U"zxcvbnm,.-"},
-     U"errori   :"},
+     U"errori   :",
+     U"\\1234567890'ìù"},
     {"por",
      U"abcdefghijklmnopqrstuvwxyzáàâãçéêíóôõú",
      {U"qwertyuiop´[", U"asdfghjklç~", U"zxcvbnm,.;"},
-     U"erros    :"},
+     U"erros    :",
+     U"'1234567890-=]"},
     {"pol",
      U"abcdefghijklmnopqrstuvwxyząćęłńóśźż",
      {U"qwertyuiop[]", U"asdfghjkl;'", U"zxcvbnm,./"},
-     U"błędy    :"},
+     U"błędy    :",
+     U"`1234567890-=\\"},
     {"rus",
      U"абвгдежзийклмнопрстуфхцчшщъыьэюяё",
      {U"йцукенгшщзхъ", U"фывапролджэ", U"ячсмитьбю."},
-     U"ошибки   :"},
+     U"ошибки   :",
+     U"ё1234567890-=\\"},
 };
 
 class ShippedLanguageE2e : public ::testing::TestWithParam<Language> {};
@@ -62,7 +70,7 @@ TEST_P(ShippedLanguageE2e, ShowsTakesAndMarksTheLanguagesLetters) {
   PtySession s(TrainerBinary(), options);
   const std::u32string line = WaitForLetterLine(s, language.letters + U" ");
   ASSERT_FALSE(line.empty());
-  EXPECT_TRUE(KeyRowsShown(s, language.rows));
+  EXPECT_TRUE(KeyRowsShown(s, language.rows, language.number_row));
 
   // A letter of the language's own that is not the awaited one, typed as UTF-8, is wrong.
   char32_t wrong = language.letters.back();

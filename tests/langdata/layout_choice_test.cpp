@@ -45,6 +45,7 @@ TEST_F(LayoutChoiceTest, ShowsTheLayoutAndTranslatesFromTheMachinesKeymap) {
   EXPECT_EQ(texts.KeyRows[0], ShortString("',.pyfgcrl/="));
   EXPECT_EQ(texts.KeyRows[1], ShortString("aoeuidhtns-"));
   EXPECT_EQ(texts.KeyRows[2], ShortString(";qjkxbmwvz"));
+  EXPECT_EQ(texts.NumberRow, ShortString("`1234567890[]\\"));
   EXPECT_EQ(translation[0].Typed, '1');  // no keymap: no translation added
   EXPECT_EQ(translation[1].Typed, 0);
 
@@ -71,6 +72,15 @@ TEST_F(LayoutChoiceTest, ShowsTheLayoutAndTranslatesFromTheMachinesKeymap) {
   int pairs = 0;
   for (const TranslationPair& p : translation) pairs += p.Typed != 0;
   EXPECT_EQ(pairs, 17 + 1);
+
+  // Dvorak on a QWERTY keymap: the number row's [ and ] keys too.
+  Set("dvorak", "qwerty");
+  choice = LayoutFromEnvironment(files, cp437);
+  translation = {};
+  ApplyLayout(*choice, texts, translation);
+  EXPECT_EQ(meant('-'), '[');
+  EXPECT_EQ(meant('='), ']');
+  EXPECT_EQ(meant('q'), '\'');
 }
 
 TEST_F(LayoutChoiceTest, ReadsALayoutFileInTheLanguagesCodePage) {
@@ -81,12 +91,15 @@ TEST_F(LayoutChoiceTest, ReadsALayoutFileInTheLanguagesCodePage) {
   Set("my.kbd", nullptr);
   const auto choice = LayoutFromEnvironment(files, *platform::FindCodePage(866));
   ASSERT_TRUE(choice.has_value());
-  EXPECT_EQ(choice->rows[0][0], 0xA9);  // й in code page 866
-  EXPECT_EQ(choice->rows[1], ShortString("asdfghjkl;'"));
+  EXPECT_EQ(choice->layout.rows[0][0], 0xA9);  // й in code page 866
+  EXPECT_EQ(choice->layout.rows[1], ShortString("asdfghjkl;'"));
+  EXPECT_TRUE(choice->layout.number_row.empty());
 }
 
 TEST_F(LayoutChoiceTest, RefusesWhatIsNoLayoutNamingTheVariable) {
   WriteFile("short.kbd", "qwertyuiop[]\nasdf\nzxcvbnm,./\n");
+  WriteFile("five.kbd", "a\nb\nc\nd\ne\n");
+  WriteFile("numbers.kbd", "123\nqwertyuiop[]\nasdfghjkl;'\nzxcvbnm,./\n");
   struct Case {
     const char* layout;
     const char* keymap;
@@ -96,6 +109,8 @@ TEST_F(LayoutChoiceTest, RefusesWhatIsNoLayoutNamingTheVariable) {
   const Case kCases[] = {
       {"workman", nullptr, 437, "TAPIR_LAYOUT: \"workman\" is no built-in layout (qwerty dvorak"},
       {"short.kbd", nullptr, 437, "TAPIR_LAYOUT: layout file \"short.kbd\": line 2 holds 4 keys"},
+      {"five.kbd", nullptr, 437, "layout file \"five.kbd\": it holds 5 rows"},
+      {"numbers.kbd", nullptr, 437, "line 1 holds 3 keys; the number row has 14"},
       {"ru", nullptr, 437, "TAPIR_LAYOUT: layout \"ru\" has a key that code page 437 lacks"},
       {"dvorak", "nokeymap", 437, "TAPIR_KEYMAP: \"nokeymap\" is no built-in layout"},
       {nullptr, "qwerty", 437, "TAPIR_KEYMAP: names the machine's keymap, but TAPIR_LAYOUT"},

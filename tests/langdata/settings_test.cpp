@@ -80,7 +80,7 @@ TEST_F(SettingsTest, ShippedFilesHoldTheDefaultsWithTheLabelsInPlainEnglish) {
     WriteFile(name, std::string(std::istreambuf_iterator<char>(in), {}));
   }
   Settings settings{files};
-  settings.texts = {"", "", "", "", {"", "", ""}};
+  settings.texts = {"", "", "", "", {"", "", ""}, ""};
   settings.colors = {0, 0, 0, 0, 0, 0, 0, {}, {}};
   settings.Load("eng");
   LanguageTexts english;
@@ -95,14 +95,22 @@ TEST_F(SettingsTest, ScreenTextsAreTakenWholeAndMissingLinesBecomeEmpty) {
     const char* name;
     std::string content;
     std::vector<std::string> texts;
+    std::string number_row = "";
   };
+  const std::string kTwelve =
+      "1\r\n2\r\n3\r\n Speed :\r\nz/min \r\nRhythm\r\nErrors\r\n8\r\n9\r\nRow1\r\nRow2\r\nRow3\r\n";
+  const std::vector<std::string> kTwelveTexts = {" Speed :", "z/min ", "Rhythm", "Errors",
+                                                 "Row1",     "Row2",   "Row3"};
   const Case kCases[] = {
-      {"twelve lines, blanks kept",
-       "1\r\n2\r\n3\r\n Speed :\r\nz/min \r\nRhythm\r\nErrors\r\n8\r\n9\r\nRow1\r\nRow2\r\n"
-       "Row3\r\nnot read\r\n",
-       {" Speed :", "z/min ", "Rhythm", "Errors", "Row1", "Row2", "Row3"}},
+      {"twelve lines, blanks kept", kTwelve + "not read\r\n", kTwelveTexts},
       {"ends after line 5", "1\r\n2\r\n3\r\nS\r\nU", {"S", "U", "", "", "", "", ""}},
       {"empty file", "", {"", "", "", "", "", "", ""}},
+      // Past line 12 only a line beginning "number row: " is read, wherever it stands.
+      {"number row", kTwelve + "free\r\nnumber row: ^1234567890\xE1`#\r\nfree\r\n", kTwelveTexts,
+       "^1234567890\xE1`#"},
+      {"marker on line 12 is a key row",
+       std::string(kTwelve, 0, kTwelve.size() - 6) + "number row: x\r\n",
+       {" Speed :", "z/min ", "Rhythm", "Errors", "Row1", "Row2", "number row: x"}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -110,6 +118,7 @@ TEST_F(SettingsTest, ScreenTextsAreTakenWholeAndMissingLinesBecomeEmpty) {
     Settings settings{files};
     settings.Load();
     EXPECT_EQ(TextList(settings.texts), c.texts);
+    EXPECT_EQ(settings.texts.NumberRow.str(), c.number_row);
   }
 }
 

@@ -142,21 +142,27 @@ TEST(KeyboardImageTest, DefaultColoursOnNamedKeys) {
 TEST(KeyboardImageTest, LetterKeysShowTheKeyRowsTexts) {
   struct Case {
     const char* name;
-    const char* rows[3];
-    const char* shown[3];  // 12, 11 and 10 keys
+    const char* rows[4];   // the number row last; "" leaves the picture's own
+    const char* shown[4];  // 12, 11, 10 and 14 keys
   };
   const Case kCases[] = {
       {"longer texts are cut",
-       {"QWERTYUIOP{}|X", "ASDFGHJKL:\"~~", "ZXCVBNM<>?!!"},
-       {"QWERTYUIOP{}", "ASDFGHJKL:\"", "ZXCVBNM<>?"}},
+       {"QWERTYUIOP{}|X", "ASDFGHJKL:\"~~", "ZXCVBNM<>?!!", ""},
+       {"QWERTYUIOP{}", "ASDFGHJKL:\"", "ZXCVBNM<>?", ""}},
       {"shorter texts leave blank keys",
-       {"qw", "", "zxcvbnm,./"},
-       {"qw          ", "           ", "zxcvbnm,./"}},
+       {"qw", "", "zxcvbnm,./", ""},
+       {"qw          ", "           ", "zxcvbnm,./", ""}},
+      {"a number row",
+       {"qwertzuiop\x81+", "asdfghjkl\x94\x84", "yxcvbnm,.-", "^1234567890\xE1`#!"},
+       {"qwertzuiop\x81+", "asdfghjkl\x94\x84", "yxcvbnm,.-", "^1234567890\xE1`#"}},
+      {"a short number row leaves blank keys",
+       {"qwertyuiop[]", "asdfghjkl;'", "zxcvbnm,./", "12"},
+       {"qwertyuiop[]", "asdfghjkl;'", "zxcvbnm,./", "12            "}},
   };
   struct KeyRow {
     int first_column, row;
   };
-  const KeyRow kKeyRows[3] = {{18, 11}, {19, 13}, {21, 15}};
+  const KeyRow kKeyRows[4] = {{18, 11}, {19, 13}, {21, 15}, {12, 9}};
 
   VideoMemory reference;
   Console reference_console(reference);
@@ -166,8 +172,9 @@ TEST(KeyboardImageTest, LetterKeysShowTheKeyRowsTexts) {
     SCOPED_TRACE(c.name);
     langdata::LanguageTexts texts;
     VideoMemory expected = reference;
-    for (int r = 0; r < 3; ++r) {
-      texts.KeyRows[r] = c.rows[r];
+    texts.NumberRow = c.rows[3];
+    for (int r = 0; r < 4; ++r) {
+      if (r < 3) texts.KeyRows[r] = c.rows[r];
       const std::string shown = c.shown[r];
       for (std::size_t k = 0; k < shown.size(); ++k) {
         expected.SetChar(kKeyRows[r].first_column + 4 * static_cast<int>(k), kKeyRows[r].row,
