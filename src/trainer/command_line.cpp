@@ -63,11 +63,19 @@ Data files:
   color.ini comes from the current folder, then $XDG_CONFIG_HOME/tapir
   (default ~/.config/tapir), then the language's folder.
   Nothing is written but the sound file that TAPIR_SOUND_FILE asks for.
+  A language's files are in code page 437 unless its .alp names another
+  (850, 852 or 866) on a line "code page N" behind its letters.
 
 Environment:
   TAPIR_NO_SOUND    anything but 0: no sound, the audio system is not started
   SDL_AUDIODRIVER   SDL's audio output (pulseaudio, pipewire, alsa, dummy, ...)
   TAPIR_SOUND_FILE  also record every tone to this WAV file (float, 48 kHz)
+  TAPIR_LAYOUT      the keyboard picture shows this layout: qwerty, dvorak,
+                    colemak, colemak-dh, de, fr, es, it, br, pl, ru, or a
+                    layout file (the letter rows, 12, 11 and 10 keys a line)
+  TAPIR_KEYMAP      the machine's own keymap, when it is not TAPIR_LAYOUT's:
+                    each key then counts as that layout's letter on it
+                    (TAPIR_LAYOUT=colemak TAPIR_KEYMAP=qwerty tapir)
   XDG_DATA_HOME, XDG_DATA_DIRS, XDG_CONFIG_HOME, HOME: the search path above
 
 Exit status:
