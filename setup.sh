@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Tapir set-up: installs the Debian packages that are missing, builds, and then either starts the
 # trainer with the English data (`run`, the default) or runs every test (`test`), once in a
-# normal build and once with AddressSanitizer and UndefinedBehaviorSanitizer, and then the unit
-# tests of an arm64 cross build under emulation (see arm64_cross_test).
+# normal build and once with AddressSanitizer and UndefinedBehaviorSanitizer, then the unit
+# tests of an arm64 cross build under emulation (see arm64_cross_test), then each fuzz target for
+# 30 s. `fuzz [seconds]` runs only the fuzz targets, each for the given time (default 300).
 set -euo pipefail
 cd "$(dirname "$0")"
 
 mode=${1:-run}
 packages=(build-essential cmake pkg-config libncurses-dev libsdl2-dev libmpfr-dev)
+if [ "$mode" = test ] || [ "$mode" = fuzz ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 if [ "$mode" = test ]; then
   packages+=(libgtest-dev libgmock-dev libvterm-dev libsndfile1-dev libhunspell-dev wamerican
     wngerman wfrench wspanish witalian wportuguese wpolish hunspell-ru groff-base)
@@ -70,6 +74,46 @@ arm64_cross_test() {
 }
 # -----------------------------------------------------------------------------------------------
 
+# --- fuzzing -----------------------------------------------------------------------------------
+# The libFuzzer targets of tests/fuzz, built with clang and the sanitizers, run side by side, each
+# from a copy of its seed corpus with the dictionary of number forms. An input that makes a target
+# fail is kept in tests/fuzz/regressions/<target>/, which the ordinary test suite replays.
+fuzz_targets=(text_reader alphabet settings generator)
+run_fuzz() {  # run_fuzz <seconds per target>
+  local seconds=$1
+  cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DTAPIR_FUZZ=ON -DBUILD_TESTING=OFF
+  cmake --build build-fuzz -j "$jobs" --target "${fuzz_targets[@]/#/fuzz_}"
+  local work
+  work=$(mktemp -d)
+  local pids=()
+  for t in "${fuzz_targets[@]}"; do
+    mkdir -p "$work/$t/corpus"
+    cp tests/fuzz/corpus/"$t"/* "$work/$t/corpus/"
+    build-fuzz/tests/fuzz/fuzz_"$t" -max_total_time="$seconds" -timeout=20 -max_len=20000 \
+      -dict=tests/fuzz/numbers.dict -artifact_prefix="$work/$t/" "$work/$t/corpus" \
+      >"$work/$t/log" 2>&1 &
+    pids+=($!)
+  done
+  local failed=0
+  for i in "${!fuzz_targets[@]}"; do
+    local t=${fuzz_targets[$i]}
+    if wait "${pids[$i]}"; then
+      echo "fuzz_$t: $(grep -E '^Done' "$work/$t/log" || echo done)"
+    else
+      failed=1
+      mkdir -p tests/fuzz/regressions/"$t"
+      for input in "$work/$t"/crash-* "$work/$t"/timeout-* "$work/$t"/leak-* "$work/$t"/oom-*; do
+        [ -e "$input" ] && cp "$input" tests/fuzz/regressions/"$t"/
+      done
+      tail -n 40 "$work/$t/log" >&2
+      echo "fuzz_$t FAILED; its input is kept in tests/fuzz/regressions/$t/" >&2
+    fi
+  done
+  rm -rf "$work"
+  return $failed
+}
+# -----------------------------------------------------------------------------------------------
+
 case "$mode" in
   run)
     build build -DBUILD_TESTING=OFF
@@ -82,9 +126,13 @@ case "$mode" in
     build build-sanitize -DTAPIR_SANITIZE=ON
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
     arm64_cross_test
+    run_fuzz 30
+    ;;
+  fuzz)
+    run_fuzz "${2:-300}"
     ;;
   *)
-    echo "usage: $0 [run|test]" >&2
+    echo "usage: $0 [run|test|fuzz [seconds]]" >&2
     exit 2
     ;;
 esac

@@ -326,6 +326,20 @@ TEST_F(GeneratorTest, OneProductiveContextIsReachedHoweverLongTheWalk) {
   EXPECT_TRUE(random.below.empty());
 }
 
+// Counts below 0 steer the walk: (0,0,0) with the sums (5, -5) always chooses position 0, so
+// it never leaves, though (1,1,1) would give letters.
+TEST_F(GeneratorTest, WalkCaughtInACircleWithoutLettersEnds) {
+  alphabet = Letters(1);
+  WriteFile("t.gl4", FourGramTable(2, [](unsigned a, unsigned b, unsigned c, unsigned x) {
+              if (a + b + c == 0) return x == 0 ? 5 : -10;
+              return a + b + c == 3 && x == 1 ? 1 : 0;
+            }));
+  fakes::ScriptedRandom random;
+  std::string message;
+  EXPECT_EQ(ExitStatusOf([&] { Generate(1, random); }, &message), 1);
+  EXPECT_EQ(message, "File \"t.gl4\" gives no text: no context it leads to has a positive count.");
+}
+
 TEST_F(GeneratorTest, ShortTableIsJudgedByTheContextsItHolds) {
   alphabet = Letters(1);
   // Contexts 0 to 3 are there and empty; the walk never leaves (0,0,0) before the limit.
