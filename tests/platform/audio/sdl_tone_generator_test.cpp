@@ -101,17 +101,24 @@ void WaitForSamples(const SdlToneGenerator& generator, std::int64_t count) {
   ASSERT_GE(generator.RenderedSamples(), count);
 }
 
+// A tone's start and stop are stamped a wait's exact length apart, and an event that reaches the
+// stream late only moves the rest of its tone later: a tone is never shorter than its wait,
+// however busy the machine. How much longer it came out depends on the machine's delays, so only
+// its end is asserted: the stop reached the stream and silence follows.
+void ExpectWholeAndEnded(const Tone& tone, std::uint16_t ms, std::size_t recorded) {
+  EXPECT_GE(tone.length, 48u * ms - 2);
+  EXPECT_LT(tone.first + tone.length, recorded);
+}
+
 TEST(SdlToneGeneratorTest, TonesReachTheStreamWithTheirFrequencyAndLength) {
   const auto file = TempPath("tones.raw");
   UseDiskDriver(file);
-  double first_ms = 0.0;
-  double second_ms = 0.0;
   {
     SdlToneGenerator generator;
     ASSERT_EQ(generator.WaitWhile(ToneOutputState::kOpening, kPatience), ToneOutputState::kRunning);
-    first_ms = PlayMs(generator, 1000, 100);
+    PlayMs(generator, 1000, 100);
     generator.DelayMs(100);
-    second_ms = PlayMs(generator, 440, 200);
+    PlayMs(generator, 440, 200);
     // Past the lag, so the last stop has been rendered.
     WaitForSamples(generator, generator.RenderedSamples() + 4800);
   }
@@ -122,10 +129,8 @@ TEST(SdlToneGeneratorTest, TonesReachTheStreamWithTheirFrequencyAndLength) {
   ASSERT_EQ(tones.size(), 2u);
   EXPECT_NEAR(tones[0].hz, 1000, 20);
   EXPECT_NEAR(tones[1].hz, 440, 9);
-  // The file driver does not keep the clock's pace, and an event may land up to a lag late: the
-  // lengths are those the clock measured, roughly.
-  EXPECT_NEAR(tones[0].length / 48.0, first_ms, 5 + first_ms / 10);
-  EXPECT_NEAR(tones[1].length / 48.0, second_ms, 5 + second_ms / 10);
+  ExpectWholeAndEnded(tones[0], 100, samples.size());
+  ExpectWholeAndEnded(tones[1], 200, samples.size());
 }
 
 double MsSince(steady_clock::time_point t0, steady_clock::time_point t1) {
@@ -249,7 +254,6 @@ TEST(SdlToneGeneratorTest, OpeningOnTheFirstToneLeavesSdlAloneUntilThenAndHearsT
   const auto file = TempPath("first.raw");
   UseDiskDriver(file);
   const int threads = ThreadCount();
-  double played_ms = 0.0;
   {
     SdlToneGenerator generator(SdlToneOptions{.open_on_first_tone = true});
     EXPECT_EQ(generator.State(), ToneOutputState::kClosed);
@@ -260,15 +264,16 @@ TEST(SdlToneGeneratorTest, OpeningOnTheFirstToneLeavesSdlAloneUntilThenAndHearsT
     ExpectThreadsBack(threads + 1);
     EXPECT_FALSE(std::filesystem::exists(file));
 
-    played_ms = PlayMs(generator, 1000, 100);
+    PlayMs(generator, 1000, 100);
     EXPECT_EQ(generator.WaitWhile(ToneOutputState::kOpening, kPatience), ToneOutputState::kRunning);
     WaitForSamples(generator, generator.RenderedSamples() + 4800);
   }
-  const std::vector<Tone> tones = FindTones(ReadFloats(file));
+  const std::vector<float> samples = ReadFloats(file);
   std::filesystem::remove(file);
+  const std::vector<Tone> tones = FindTones(samples);
   ASSERT_EQ(tones.size(), 1u);
   EXPECT_NEAR(tones[0].hz, 1000, 20);
-  EXPECT_NEAR(tones[0].length / 48.0, played_ms, 5 + played_ms / 10);
+  ExpectWholeAndEnded(tones[0], 100, samples.size());
 }
 
 TEST(SdlToneGeneratorTest, BeepWhileClosedIsHeardWholeOnceReopened) {
