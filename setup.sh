@@ -8,12 +8,12 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 mode=${1:-run}
-packages=(build-essential cmake pkg-config libncurses-dev libsdl2-dev libmpfr-dev)
+packages=(build-essential cmake pkg-config libncurses-dev libsdl2-dev libsndfile1-dev libmpfr-dev)
 if [ "$mode" = test ] || [ "$mode" = fuzz ]; then
   packages+=(clang libclang-rt-14-dev)
 fi
 if [ "$mode" = test ]; then
-  packages+=(libgtest-dev libgmock-dev libvterm-dev libsndfile1-dev libhunspell-dev wamerican
+  packages+=(libgtest-dev libgmock-dev libvterm-dev libhunspell-dev wamerican
     wngerman wfrench wspanish witalian wportuguese wpolish hunspell-ru groff-base)
 fi
 

@@ -23,8 +23,9 @@ class ProgramExit : public std::exception {
   std::string message_;
 };
 
-// The fatal I/O error stop: names the code and the file, ends with the code as status.
-[[noreturn]] void IoErrorStop(int code, std::string_view file_name);
+// The fatal I/O error stop: names the code and the file, and what the note adds, if any; ends
+// with the code as status.
+[[noreturn]] void IoErrorStop(int code, std::string_view file_name, std::string_view note = {});
 
 // Heap exhaustion: ends the program with status 203.
 [[noreturn]] void OutOfMemoryStop();

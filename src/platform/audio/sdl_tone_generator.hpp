@@ -47,7 +47,9 @@ enum class ToneOutputState {
 // the opening took. With TAPIR_NO_SOUND set (to anything but "0") SDL is not used at all. SDL
 // and the audio libraries print nothing. With TAPIR_SOUND_FILE set to a path, every buffer the
 // device is given is also written to that WAV file, and each span in which the device was closed
-// as silence of its length, so the file holds the whole session.
+// as silence of its length, so the file holds the whole session; the constructor creates the file
+// (a file that cannot be created, or a libsndfile that cannot be loaded, is the fatal I/O error
+// stop).
 //
 // The generator itself is the foreground's; FromTimerRoutine() is the timer routine's face of the
 // same speaker (see ToneScheduler for how the two share it). A foreground DelayMs stands still
