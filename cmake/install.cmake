@@ -55,6 +55,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # SDL is loaded at run time, when the first tone is due, so dpkg-shlibdeps cannot see it; without
 # it Tapir runs the same, silently, hence a recommendation rather than a dependency.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0")
+# libsndfile is loaded only to record the session's sound (TAPIR_SOUND_FILE): a suggestion.
+if(TAPIR_SOUND)
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libsndfile1")
+endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

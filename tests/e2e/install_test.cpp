@@ -178,17 +178,21 @@ TEST(PackageTest, DebianPackageHoldsTheInstallationWithItsDepends) {
       (dir.path() / ("tapir_2.91_" + arch.out.substr(0, arch.out.find('\n')) + ".deb")).string();
   ASSERT_TRUE(fs::is_regular_file(deb)) << pack.out;
 
-  const PipedResult fields =
-      RunPiped("/usr/bin/dpkg-deb", {"-f", deb, "Package", "Version", "Depends", "Recommends"},
-               dir.path(), {});
+  const PipedResult fields = RunPiped(
+      "/usr/bin/dpkg-deb", {"-f", deb, "Package", "Version", "Depends", "Recommends", "Suggests"},
+      dir.path(), {});
   EXPECT_NE(fields.out.find("Package: tapir\n"), std::string::npos) << fields.out;
   EXPECT_NE(fields.out.find("Version: 2.91\n"), std::string::npos) << fields.out;
   const std::string depends = fields.out.substr(0, fields.out.find("\nRecommends:"));
   for (const char* library : {"libc6 ", "libncursesw6 ", "libstdc++6 "}) {
     EXPECT_NE(depends.find(library), std::string::npos) << "Depends lacks " << library;
   }
-  // Sound is loaded at run time: recommended, not found by dpkg-shlibdeps.
+  // Sound is loaded at run time: recommended, not found by dpkg-shlibdeps; so is libsndfile,
+  // which only a recording needs: suggested.
   EXPECT_NE(fields.out.find("\nRecommends: libsdl2-2.0-0"), std::string::npos) << fields.out;
+  EXPECT_EQ(depends.find("libsndfile"), std::string::npos) << depends;
+  const bool suggests = fields.out.find("\nSuggests: libsndfile1") != std::string::npos;
+  EXPECT_EQ(suggests, TAPIR_SOUND_BUILT == 1) << fields.out;
   const PipedResult contents = RunPiped("/usr/bin/dpkg-deb", {"-c", deb}, dir.path(), {});
   for (const char* file :
        {"./usr/bin/tapir\n", "./usr/share/tapir/eng.gl4\n", "./usr/share/tapir/color.ini\n",
