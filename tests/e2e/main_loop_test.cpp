@@ -426,6 +426,9 @@ TEST_F(MainLoopTest, SoundIsLoadedOnlyWhenTheFirstToneIsDue) {
   const std::string line = WaitForLine(*s);
   ASSERT_FALSE(line.empty());
   EXPECT_FALSE(HasLibrary(s->Pid(), "libSDL2")) << "SDL was loaded before any tone";
+  // Nor libsndfile, which the recorder alone loads (Debian's SDL brings it in later, through
+  // PulseAudio's client library).
+  EXPECT_FALSE(HasLibrary(s->Pid(), "libsndfile")) << "libsndfile was loaded without a recording";
   // The first correct key clicks.
   ASSERT_TRUE(TypeLine(*s, line, 1, 1));
   ASSERT_TRUE(s->WaitFor("SDL loaded and its file written", [&] {
