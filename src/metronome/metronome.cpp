@@ -1,5 +1,7 @@
 #include "metronome/metronome.hpp"
 
+#include <algorithm>
+
 #include "screen/beep.hpp"
 
 namespace tapir::metronome {
@@ -28,6 +30,18 @@ void Metronome::OnTick() {
       screen::Beep(tone_, kBeatHz, tick_parity_ == 0 ? 20 : 40);
     }
   }
+}
+
+std::uint32_t Metronome::TicksThatMayWait() const {
+  const int before_beat = BeatPeriod.load(std::memory_order_relaxed) - ticks_since_beat_ - 1;
+  return std::min(previous_->TicksThatMayWait(),
+                  static_cast<std::uint32_t>(std::max(before_beat, 0)));
+}
+
+void Metronome::SetBeatPeriod(std::int16_t period) {
+  timer_.CatchUp();
+  BeatPeriod.store(period);
+  timer_.Replan();
 }
 
 }  // namespace tapir::metronome

@@ -14,7 +14,7 @@ inline constexpr std::uint16_t kBeatHz = 1000;
 
 // The beat: chained onto the periodic timer, it counts every tick and beeps every BeatPeriod
 // ticks while MetronomeOn and TypingActive are both on. The three shared values are written
-// whole by the foreground and read on every tick.
+// whole by the foreground and read on every tick; BeatPeriod through SetBeatPeriod.
 class Metronome : public platform::TimerRoutine {
  public:
   Metronome(platform::PeriodicTimer& timer, platform::ToneGenerator& tone)
@@ -30,6 +30,12 @@ class Metronome : public platform::TimerRoutine {
   void RemoveMetronome();
   // The routine itself: the previous routine first, then the count and the beat.
   void OnTick() override;
+  // The ticks before the next one that reaches BeatPeriod only count, whether the beat is on or
+  // not, so that its phase never depends on when the timer ran them.
+  std::uint32_t TicksThatMayWait() const override;
+  // Lets the ticks already due count with the old period, as they would have on their
+  // deadlines, then has the timer plan for the new one's next beat.
+  void SetBeatPeriod(std::int16_t period);
 
   std::int16_t TicksSinceBeat() const { return ticks_since_beat_; }
   std::uint16_t TickParity() const { return tick_parity_; }

@@ -35,12 +35,19 @@ class TickClock {
   virtual std::uint32_t Ticks() const = 0;
 };
 
+// TicksThatMayWait's answer when no coming tick needs to run on time.
+inline constexpr std::uint32_t kAnyNumberOfTicks = UINT32_MAX;
+
 // A routine run on every tick of the periodic timer.
 // Real: TimeOfDayCounter, the system's own routine, and the metronome chained in front of it.
 class TimerRoutine {
  public:
   virtual ~TimerRoutine() = default;
   virtual void OnTick() = 0;
+  // How many of the coming ticks change nothing but counts, so that the timer may run them late,
+  // all at once, before the first tick that must run on its deadline. A chained routine answers
+  // at most what the routine it calls answers. Asked between ticks, never during one.
+  virtual std::uint32_t TicksThatMayWait() const { return 0; }
 };
 
 // The periodic timer, 18.2 ticks a second: its routine can be read and replaced. A routine
@@ -52,6 +59,13 @@ class PeriodicTimer {
   virtual ~PeriodicTimer() = default;
   virtual TimerRoutine* Routine() const = 0;
   virtual void SetRoutine(TimerRoutine* routine) = 0;
+  // Runs, in the caller's thread, the ticks already due that the timer let wait, so that the
+  // counts are what they would be had every tick run on its deadline. A timer that runs every
+  // tick on time has nothing to do.
+  virtual void CatchUp() {}
+  // Asks the routine again how many ticks may wait: to be called after the foreground changed
+  // what the routine answers (the metronome's period).
+  virtual void Replan() {}
 };
 
 // One tone at a time. Callable from the foreground and from the timer routine.

@@ -20,9 +20,26 @@ class TimeOfDayCounter : public TimerRoutine, public TickClock {
     count_.store(next >= kTicksPerDay ? 0 : next, std::memory_order_relaxed);
   }
   std::uint32_t Ticks() const override { return count_.load(std::memory_order_relaxed); }
+  // Its ticks only count.
+  std::uint32_t TicksThatMayWait() const override { return kAnyNumberOfTicks; }
 
  private:
   std::atomic<std::uint32_t> count_;
+};
+
+// The count as the foreground reads it: the timer first catches up with the ticks it let wait,
+// so the count is that of every deadline passed.
+class CurrentTicks : public TickClock {
+ public:
+  CurrentTicks(PeriodicTimer& timer, const TickClock& count) : timer_(timer), count_(count) {}
+  std::uint32_t Ticks() const override {
+    timer_.CatchUp();
+    return count_.Ticks();
+  }
+
+ private:
+  PeriodicTimer& timer_;
+  const TickClock& count_;
 };
 
 // The tick count of the local time of day now.

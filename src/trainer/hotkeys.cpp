@@ -94,14 +94,14 @@ void Trainer::ToggleMetronome() {
 void Trainer::TempoUp() {
   const std::int16_t period = Metronome.BeatPeriod.load();
   if (period > metronome::kFastestBeatPeriod) {
-    Metronome.BeatPeriod.store(static_cast<std::int16_t>(period - 1));
+    Metronome.SetBeatPeriod(static_cast<std::int16_t>(period - 1));
   }
 }
 
 void Trainer::TempoDown() {
   const std::int16_t period = Metronome.BeatPeriod.load();
   if (period < metronome::kSlowestBeatPeriod) {
-    Metronome.BeatPeriod.store(static_cast<std::int16_t>(period + 1));
+    Metronome.SetBeatPeriod(static_cast<std::int16_t>(period + 1));
   } else {
     screen::Beep(ports_.tone, 10000, 500);
   }

@@ -66,7 +66,7 @@ TEST_F(MetronomeTest, LoweredPeriodBeatsAtTheNextTick) {
   SwitchOn();
   EXPECT_TRUE(RunTicks(14).empty());
   EXPECT_EQ(metronome.TicksSinceBeat(), 14);
-  metronome.BeatPeriod.store(10);
+  metronome.SetBeatPeriod(10);
   const std::vector<Beat> expected{{15, 40}};
   EXPECT_EQ(RunTicks(1), expected);
   EXPECT_EQ(metronome.TicksSinceBeat(), 0);
@@ -89,6 +89,49 @@ TEST_F(MetronomeTest, SilentUnlessBothFlagsOnAndThePhaseKeepsRunning) {
   const std::vector<Beat> resumed{{72, 20}};
   EXPECT_EQ(RunTicks(18), resumed);
   EXPECT_EQ(metronome.TickParity(), 0u);
+}
+
+TEST_F(MetronomeTest, TicksBeforeTheNextBeatPointMayWaitWhetherOnOrOff) {
+  struct Case {
+    std::int16_t period;
+    int ticks_run;
+    bool on;
+    std::uint32_t may_wait;
+  };
+  for (const Case& c : {Case{18, 0, false, 17}, Case{18, 0, true, 17}, Case{18, 17, true, 0},
+                        Case{18, 18, false, 17}, Case{18, 20, true, 15}, Case{3, 2, false, 0},
+                        Case{19, 5, true, 13}}) {
+    SCOPED_TRACE(::testing::Message() << c.period << " " << c.ticks_run << " " << c.on);
+    fakes::ManualTimer manual;
+    Metronome m(manual, tone);
+    m.InstallMetronome();
+    m.BeatPeriod.store(c.period);
+    m.MetronomeOn.store(c.on ? 1 : 0);
+    m.TypingActive.store(1);
+    manual.Tick(c.ticks_run);
+    EXPECT_EQ(m.TicksThatMayWait(), c.may_wait);
+  }
+}
+
+TEST_F(MetronomeTest, PeriodLoweredBelowTheCountLetsNoTickWait) {
+  RunTicks(14);
+  metronome.SetBeatPeriod(10);
+  EXPECT_EQ(metronome.TicksThatMayWait(), 0u);
+}
+
+// Needs every tick on time.
+class EveryTickRoutine : public platform::TimerRoutine {
+ public:
+  void OnTick() override {}
+};
+
+TEST_F(MetronomeTest, AnswersNoMoreThanTheRoutineItCalls) {
+  EveryTickRoutine strict;
+  fakes::ManualTimer manual;
+  manual.SetRoutine(&strict);
+  Metronome m(manual, tone);
+  m.InstallMetronome();
+  EXPECT_EQ(m.TicksThatMayWait(), 0u);
 }
 
 TEST_F(MetronomeTest, SecondInstallKeepsThePreviousRoutine) {
