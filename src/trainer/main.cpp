@@ -52,15 +52,16 @@ namespace {
   platform::NcursesTerminal terminal(video, console, page);
   platform::TimeOfDayCounter time_of_day(platform::TicksSinceMidnight());
   platform::ThreadTimer timer(&time_of_day);
+  platform::CurrentTicks current_ticks(timer, time_of_day);
   const std::unique_ptr<platform::ToneGenerator> tone = platform::OpenToneOutput();
   platform::StdRandom random;
-  // The terminal serves as both the display and the keyboard, the timer's own time-of-day count
-  // as the clock.
+  // The terminal serves as both the display and the keyboard, the timer's own time-of-day count,
+  // caught up at every read, as the clock.
   trainer::Trainer trainer(trainer::TrainerPorts{.video = video,
                                                  .console = console,
                                                  .display = terminal,
                                                  .keyboard = terminal,
-                                                 .clock = time_of_day,
+                                                 .clock = current_ticks,
                                                  .timer = timer,
                                                  .tone = *tone,
                                                  .random = random,

@@ -24,13 +24,30 @@ class AllSignalsBlocked {
   sigset_t saved_;
 };
 
-// The timer whose thread this is, if any.
+// The timer whose ticks this thread runs: for ever on the timer's own thread, for the span of a
+// catch-up on another.
 thread_local const ThreadTimer* this_threads_timer = nullptr;
+
+class RunningTicksOf {
+ public:
+  explicit RunningTicksOf(const ThreadTimer* timer) : saved_(this_threads_timer) {
+    this_threads_timer = timer;
+  }
+  ~RunningTicksOf() { this_threads_timer = saved_; }
+  RunningTicksOf(const RunningTicksOf&) = delete;
+  RunningTicksOf& operator=(const RunningTicksOf&) = delete;
+
+ private:
+  const ThreadTimer* saved_;
+};
 
 }  // namespace
 
-ThreadTimer::ThreadTimer(TimerRoutine* system_routine)
-    : routine_(system_routine), start_(Clock::now()) {
+ThreadTimer::ThreadTimer(TimerRoutine* system_routine, TimerSleeper* sleeper)
+    : sleeper_(sleeper != nullptr ? *sleeper : steady_),
+      routine_(system_routine),
+      start_(sleeper_.Now()) {
+  Plan();
   AllSignalsBlocked blocked;
   thread_ = std::thread([this] { Run(); });
 }
@@ -39,8 +56,8 @@ ThreadTimer::~ThreadTimer() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    sleeper_.Wake();
   }
-  wake_.notify_all();
   thread_.join();
 }
 
@@ -48,12 +65,42 @@ TimerRoutine* ThreadTimer::Routine() const { return routine_.load(); }
 
 void ThreadTimer::SetRoutine(TimerRoutine* routine) {
   if (this_threads_timer == this) {
-    // Inside a tick: the thread already holds the lock.
+    // Inside a tick: no other tick can run meanwhile; whoever runs this one plans afterwards.
     routine_.store(routine);
+    plan_stale_ = true;
+    return;
+  }
+  std::unique_lock lock(mutex_);
+  tick_ended_.wait(lock, [this] { return !on_time_running_; });
+  // The ticks already due ran with the routine of their time.
+  RunWaitedTicks(on_time_);
+  routine_.store(routine);
+  Plan();
+  sleeper_.Wake();
+}
+
+void ThreadTimer::CatchUp() {
+  if (this_threads_timer == this) return;
+  std::lock_guard lock(mutex_);
+  if (on_time_running_) return;
+  const std::uint64_t planned = on_time_;
+  const std::uint64_t before = next_;
+  RunWaitedTicks(on_time_);
+  if (next_ == before) return;
+  Plan();
+  if (on_time_ != planned) sleeper_.Wake();
+}
+
+void ThreadTimer::Replan() {
+  if (this_threads_timer == this) {
+    plan_stale_ = true;
     return;
   }
   std::lock_guard lock(mutex_);
-  routine_.store(routine);
+  // The thread plans anyway when its tick ends.
+  if (on_time_running_) return;
+  Plan();
+  sleeper_.Wake();
 }
 
 ThreadTimer::Clock::duration ThreadTimer::Deadline(std::uint64_t n) {
@@ -66,13 +113,44 @@ ThreadTimer::Clock::duration ThreadTimer::Deadline(std::uint64_t n) {
   return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(ns));
 }
 
+void ThreadTimer::Plan() {
+  on_time_ = next_ + routine_.load()->TicksThatMayWait();
+  plan_stale_ = false;
+}
+
+void ThreadTimer::RunWaitedTicks(std::uint64_t end) {
+  if (next_ >= end) return;
+  const Clock::time_point now = sleeper_.Now();
+  RunningTicksOf running(this);
+  while (next_ < end && !plan_stale_ && start_ + Deadline(next_) <= now) {
+    routine_.load()->OnTick();
+    ++next_;
+  }
+}
+
 void ThreadTimer::Run() {
   this_threads_timer = this;
   std::unique_lock lock(mutex_);
-  for (std::uint64_t n = 1;; ++n) {
-    const Clock::time_point due = start_ + Deadline(n);
-    if (wake_.wait_until(lock, due, [this] { return stopping_; })) return;
+  while (!stopping_) {
+    const Clock::time_point due = start_ + Deadline(on_time_);
+    if (sleeper_.Now() < due) {
+      sleeper_.SleepUntil(lock, due);
+      continue;
+    }
+    // Every tick up to on_time_ is due: the waited ones, then the one that had to run on time,
+    // without the lock, so that a reader's catch-up need not wait for it.
+    while (next_ < on_time_) {
+      routine_.load()->OnTick();
+      ++next_;
+    }
+    on_time_running_ = true;
+    lock.unlock();
     routine_.load()->OnTick();
+    lock.lock();
+    on_time_running_ = false;
+    ++next_;
+    Plan();
+    tick_ended_.notify_all();
   }
 }
 

@@ -4,15 +4,25 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
+#include <vector>
+
+#include "platform/time_of_day.hpp"
+#include "support/virtual_sleeper.hpp"
 
 namespace tapir::platform {
 namespace {
+
+using Clock = ThreadTimer::Clock;
+using fakes::VirtualSleeper;
 
 // A generous bound on waiting for a few ticks; only a broken timer reaches it.
 constexpr std::chrono::seconds kPatience{30};
@@ -151,6 +161,183 @@ TEST(ThreadTimerTest, RoutineMayReadAndReplaceTheRoutineFromInsideItsTick) {
   EXPECT_EQ(self_removing.Count(), 1);
   EXPECT_EQ(seen.load(), &self_removing);
   EXPECT_EQ(timer.Routine(), &system);
+}
+
+// Chained onto the time-of-day counter: every `period`-th tick must run on time, the others may
+// wait (period 0: any tick may). Records when and on which thread each tick ran; the test reads
+// the record only while the timer thread sleeps.
+class EveryNthOnTime : public TimerRoutine {
+ public:
+  struct Run {
+    Clock::time_point at;
+    std::thread::id thread;
+  };
+
+  EveryNthOnTime(TimerRoutine* previous, std::uint32_t period, TimerSleeper& sleeper)
+      : previous_(previous), period_(period), sleeper_(sleeper) {}
+
+  void OnTick() override {
+    previous_->OnTick();
+    runs.push_back({sleeper_.Now(), std::this_thread::get_id()});
+    if (during_tick) during_tick();
+  }
+  std::uint32_t TicksThatMayWait() const override {
+    const std::uint32_t period = period_.load();
+    const std::uint32_t own =
+        period == 0 ? kAnyNumberOfTicks
+                    : period - 1 - static_cast<std::uint32_t>(runs.size()) % period;
+    return std::min(previous_->TicksThatMayWait(), own);
+  }
+  void SetPeriod(std::uint32_t period) { period_.store(period); }
+
+  std::vector<Run> runs;
+  std::function<void()> during_tick;
+
+ private:
+  TimerRoutine* previous_;
+  std::atomic<std::uint32_t> period_;
+  TimerSleeper& sleeper_;
+};
+
+// Ticks whose deadlines have passed at `since` after the start.
+std::uint32_t DeadlinesPassed(Clock::duration since) {
+  std::uint32_t n = 0;
+  while (ThreadTimer::Deadline(n + 1) <= since) ++n;
+  return n;
+}
+
+// The lazy timer on a virtual clock: the time-of-day counter with a chained routine.
+class LazyTimerTest : public ::testing::Test {
+ protected:
+  void Install(EveryNthOnTime& routine) {
+    timer.SetRoutine(&routine);
+    sleeper.Settle();
+  }
+  void AdvanceTo(Clock::duration since) { sleeper.AdvanceTo(timer.Start() + since); }
+
+  VirtualSleeper sleeper;
+  TimeOfDayCounter counter{0};
+  ThreadTimer timer{&counter, &sleeper};
+  const std::thread::id test_thread = std::this_thread::get_id();
+};
+
+// With every n-th tick to run on time (n the parameter).
+class LazyTimerBatchTest : public LazyTimerTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LazyTimerBatchTest, WaitingTicksRunInOneBatchOnTheDeadlineOfTheNextThatMustRunOnTime) {
+  const auto period = static_cast<std::uint32_t>(GetParam());
+  constexpr std::uint32_t kTicks = 90;
+  EveryNthOnTime routine(&counter, period, sleeper);
+  Install(routine);
+  const int wake_ups = sleeper.WakeUps();
+  for (std::uint32_t n = 1; n <= kTicks; ++n) AdvanceTo(ThreadTimer::Deadline(n));
+  ASSERT_EQ(routine.runs.size(), kTicks);
+  for (std::uint32_t n = 1; n <= kTicks; ++n) {
+    const std::uint32_t on_time = (n + period - 1) / period * period;
+    EXPECT_EQ(routine.runs[n - 1].at, timer.Start() + ThreadTimer::Deadline(on_time)) << n;
+    EXPECT_NE(routine.runs[n - 1].thread, test_thread) << n;
+  }
+  EXPECT_EQ(counter.Ticks(), kTicks);
+  EXPECT_EQ(sleeper.WakeUps() - wake_ups, static_cast<int>(kTicks / period));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryNth, LazyTimerBatchTest, ::testing::Values(1, 3, 5, 18));
+
+TEST_F(LazyTimerTest, CatchUpBringsTheCountToTheDeadlinesPassedLeavingOnTimeTicksToTheThread) {
+  EveryNthOnTime routine(&counter, 6, sleeper);
+  Install(routine);
+  const CurrentTicks current(timer, counter);
+  using std::chrono::milliseconds;
+  std::uint32_t caught_up = 0;
+  for (const auto since : {milliseconds(10), milliseconds(54), milliseconds(55), milliseconds(329),
+                           milliseconds(330), milliseconds(1000), milliseconds(2500),
+                           milliseconds(10'000)}) {
+    SCOPED_TRACE(since.count());
+    AdvanceTo(since);
+    const std::uint32_t passed = DeadlinesPassed(since);
+    // Before the catch-up the thread has run only the ticks up to the last that had to run on
+    // time.
+    EXPECT_EQ(counter.Ticks(), std::max(passed / 6 * 6, caught_up));
+    caught_up = current.Ticks();
+    EXPECT_EQ(caught_up, passed);
+  }
+  for (std::size_t i = 0; i < routine.runs.size(); ++i) {
+    if ((i + 1) % 6 == 0) {
+      EXPECT_NE(routine.runs[i].thread, test_thread) << i + 1;
+    }
+  }
+}
+
+TEST_F(LazyTimerTest, CatchUpLeavesAnOverdueOnTimeTickToTheTimerThread) {
+  EveryNthOnTime routine(&counter, 6, sleeper);
+  Install(routine);
+  sleeper.Hold(true);  // the thread misses tick 6's deadline
+  AdvanceTo(ThreadTimer::Deadline(8));
+  timer.CatchUp();
+  EXPECT_EQ(counter.Ticks(), 5u);
+  sleeper.Hold(false);
+  sleeper.Settle();
+  ASSERT_EQ(routine.runs.size(), 6u);
+  EXPECT_NE(routine.runs[5].thread, test_thread);
+  timer.CatchUp();
+  EXPECT_EQ(counter.Ticks(), 8u);
+  EXPECT_EQ(routine.runs[7].thread, test_thread);
+}
+
+TEST_F(LazyTimerTest, CatchUpDoesNotWaitForTheOnTimeTickInProgress) {
+  EveryNthOnTime routine(&counter, 3, sleeper);
+  std::promise<void> entered;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  routine.during_tick = [&] {
+    if (routine.runs.size() != 3) return;
+    entered.set_value();
+    released.wait();
+  };
+  Install(routine);
+  sleeper.MoveTo(timer.Start() + ThreadTimer::Deadline(3));
+  ASSERT_EQ(entered.get_future().wait_for(kPatience), std::future_status::ready);
+  auto catch_up = std::async(std::launch::async, [&] { timer.CatchUp(); });
+  const bool returned = catch_up.wait_for(kPatience) == std::future_status::ready;
+  release.set_value();
+  EXPECT_TRUE(returned);
+  sleeper.Settle();
+  EXPECT_EQ(counter.Ticks(), 3u);
+}
+
+TEST_F(LazyTimerTest, SetRoutineFirstRunsTheDueTicksWithTheRoutineReplaced) {
+  // The counter alone lets every tick wait: the thread sleeps on.
+  const int wake_ups = sleeper.WakeUps();
+  AdvanceTo(ThreadTimer::Deadline(7) + std::chrono::milliseconds(1));
+  EXPECT_EQ(counter.Ticks(), 0u);
+  EXPECT_EQ(sleeper.WakeUps(), wake_ups);
+
+  EveryNthOnTime chained(&counter, 0, sleeper);
+  Install(chained);
+  EXPECT_EQ(counter.Ticks(), 7u);
+  EXPECT_TRUE(chained.runs.empty());
+  AdvanceTo(ThreadTimer::Deadline(25));
+  timer.SetRoutine(&counter);
+  EXPECT_EQ(chained.runs.size(), 18u);
+  AdvanceTo(ThreadTimer::Deadline(30));
+  timer.CatchUp();
+  EXPECT_EQ(counter.Ticks(), 30u);
+  EXPECT_EQ(chained.runs.size(), 18u);
+}
+
+TEST_F(LazyTimerTest, ReplanWakesTheThreadForTheTickTheRoutineNowNames) {
+  EveryNthOnTime routine(&counter, 0, sleeper);
+  Install(routine);
+  AdvanceTo(ThreadTimer::Deadline(10));
+  EXPECT_TRUE(routine.runs.empty());
+  // Every 4th tick must now run on time: ticks 1 to 8 are overdue, 12 is not due yet.
+  routine.SetPeriod(4);
+  timer.Replan();
+  sleeper.Settle();
+  ASSERT_EQ(routine.runs.size(), 8u);
+  for (const EveryNthOnTime::Run& run : routine.runs) EXPECT_NE(run.thread, test_thread);
+  AdvanceTo(ThreadTimer::Deadline(12));
+  EXPECT_EQ(routine.runs.size(), 12u);
 }
 
 }  // namespace
