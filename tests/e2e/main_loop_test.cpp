@@ -408,6 +408,27 @@ TEST_F(MainLoopTest, AResizeRepaintsEveryCellOfTheScreen) {
   ASSERT_TRUE(TypeLine(*s, line, 11, 12));
 }
 
+TEST_F(MainLoopTest, SuspendingLeavesTheScreenAndResumingDrawsItAllAgain) {
+  auto s = StartTrainer(dir_);
+  const std::string line = WaitForLine(*s);
+  ASSERT_FALSE(line.empty());
+  ASSERT_TRUE(TypeLine(*s, line, 1, 10));
+  const std::vector<Cell> before = s->Snapshot();
+  const std::size_t sent_before = s->Transcript().size();
+  // The session's process group has no job control (no shell owns it), so the stop itself is
+  // discarded by the kernel: the program leaves the screen for the shell and comes straight
+  // back, as it does when a shell continues it.
+  s->Signal(SIGTSTP);
+  ASSERT_TRUE(s->WaitFor("the screen left, then drawn again whole", [&] {
+    const std::size_t left = s->Transcript().find("\x1b[?1049l", sent_before);
+    if (left == std::string::npos) return false;
+    if (s->Transcript().find("\x1b[?1049h", left) == std::string::npos) return false;
+    return s->AltScreen() && s->Snapshot() == before;
+  }));
+  EXPECT_FALSE(s->TerminalCooked());
+  ASSERT_TRUE(TypeLine(*s, line, 11, 12));
+}
+
 // True when the process has mapped a shared library whose name contains `name`.
 bool HasLibrary(int pid, std::string_view name) {
   std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
