@@ -2,7 +2,6 @@
 // dummy driver (no sound card needed): every tone with its length and frequency, across the
 // device's closing and reopening after a silence.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <chrono>
 #include <cmath>
@@ -15,24 +14,12 @@
 #include "e2e/pty_session.hpp"
 #include "e2e/trainer_fixture.hpp"
 #include "platform/audio/tone_renderer.hpp"
+#include "support/wav_file.hpp"
 
 namespace tapir::e2e {
 namespace {
 
 constexpr int kRate = 48000;
-
-std::vector<float> ReadWav(const std::filesystem::path& file) {
-  SF_INFO info{};
-  SNDFILE* wav = sf_open(file.c_str(), SFM_READ, &info);
-  EXPECT_NE(wav, nullptr) << sf_strerror(nullptr);
-  if (wav == nullptr) return {};
-  EXPECT_EQ(info.samplerate, kRate);
-  EXPECT_EQ(info.channels, 1);
-  std::vector<float> samples(static_cast<std::size_t>(info.frames));
-  EXPECT_EQ(sf_readf_float(wav, samples.data(), info.frames), info.frames);
-  sf_close(wav);
-  return samples;
-}
 
 struct Tone {
   std::size_t first;
@@ -116,7 +103,7 @@ TEST(SoundTest, SessionRecordingHoldsEveryToneWithItsLengthAndFrequency) {
   s->Send(" ");
   ASSERT_EQ(s->WaitExit(), 0);
 
-  const std::vector<Tone> tones = FindTones(ReadWav(file));
+  const std::vector<Tone> tones = FindTones(support::ReadRecording(file));
   SCOPED_TRACE("tones:" + Describe(tones));
   ASSERT_GE(tones.size(), 6u);
   const auto expect_tone = [](const Tone& tone, int hz, std::size_t samples) {

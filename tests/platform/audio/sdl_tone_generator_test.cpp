@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <sndfile.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,6 +20,7 @@
 
 #include "platform/program_exit.hpp"
 #include "platform/stop_request.hpp"
+#include "support/wav_file.hpp"
 
 namespace tapir::platform {
 namespace {
@@ -315,20 +315,6 @@ TEST(SdlToneGeneratorTest, BeepWhileClosedIsHeardWholeOnceReopened) {
   }
 }
 
-std::vector<float> ReadWav(const std::filesystem::path& file) {
-  SF_INFO info{};
-  SNDFILE* wav = sf_open(file.c_str(), SFM_READ, &info);
-  EXPECT_NE(wav, nullptr) << sf_strerror(nullptr);
-  if (wav == nullptr) return {};
-  EXPECT_EQ(info.samplerate, 48000);
-  EXPECT_EQ(info.channels, 1);
-  EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-  std::vector<float> samples(static_cast<std::size_t>(info.frames));
-  EXPECT_EQ(sf_readf_float(wav, samples.data(), info.frames), info.frames);
-  sf_close(wav);
-  return samples;
-}
-
 TEST(SdlToneGeneratorTest, SoundFileHoldsTheWholeSessionAcrossReopenings) {
   const auto file = TempPath("session.wav");
   UseDiskDriver(TempPath("driver.raw"));
@@ -347,7 +333,7 @@ TEST(SdlToneGeneratorTest, SoundFileHoldsTheWholeSessionAcrossReopenings) {
   }
   unsetenv("TAPIR_SOUND_FILE");
   std::filesystem::remove(TempPath("driver.raw"));
-  const std::vector<Tone> tones = FindTones(ReadWav(file));
+  const std::vector<Tone> tones = FindTones(support::ReadRecording(file));
   std::filesystem::remove(file);
   ASSERT_EQ(tones.size(), 2u);
   EXPECT_NEAR(tones[0].hz, 440, 9);

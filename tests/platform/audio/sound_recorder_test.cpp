@@ -1,7 +1,6 @@
 #include "platform/audio/sound_recorder.hpp"
 
 #include <gtest/gtest.h>
-#include <sndfile.h>
 #include <sys/resource.h>
 
 #include <cerrno>
@@ -16,6 +15,7 @@
 
 #include "platform/program_exit.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wav_file.hpp"
 
 namespace tapir::platform {
 namespace {
@@ -49,17 +49,7 @@ void ExpectSizesAgree(const std::string& file) {
 // The file as any reader sees it: its sizes and format checked, its samples read.
 std::vector<float> ReadWav(const std::string& file) {
   ExpectSizesAgree(file);
-  SF_INFO info{};
-  SNDFILE* wav = sf_open(file.c_str(), SFM_READ, &info);
-  EXPECT_NE(wav, nullptr) << sf_strerror(nullptr);
-  if (wav == nullptr) return {};
-  EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-  EXPECT_EQ(info.samplerate, kRate);
-  EXPECT_EQ(info.channels, 1);
-  std::vector<float> samples(static_cast<std::size_t>(info.frames));
-  EXPECT_EQ(sf_readf_float(wav, samples.data(), info.frames), info.frames);
-  sf_close(wav);
-  return samples;
+  return support::ReadRecording(file);
 }
 
 TEST(SoundRecorderTest, FileHoldsEverySampleWrittenWhileStillOpen) {
