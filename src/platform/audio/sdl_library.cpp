@@ -1,39 +1,27 @@
 #include "platform/audio/sdl_library.hpp"
 
-#include <dlfcn.h>
-
 #include <optional>
+
+#include "platform/audio/shared_library.hpp"
 
 namespace tapir::platform {
 
 namespace {
 
-template <typename Function>
-bool Find(void* library, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(dlsym(library, name));
-  return function != nullptr;
-}
-
 std::optional<SdlLibrary> Load() {
-  void* library = dlopen("libSDL2-2.0.so.0", RTLD_LAZY | RTLD_LOCAL);
-  if (library == nullptr) return std::nullopt;
-  SdlLibrary sdl{};
-  const bool found = Find(library, "SDL_InitSubSystem", sdl.InitSubSystem) &&
-                     Find(library, "SDL_QuitSubSystem", sdl.QuitSubSystem) &&
-                     Find(library, "SDL_WasInit", sdl.WasInit) &&
-                     Find(library, "SDL_Quit", sdl.Quit) &&
-                     Find(library, "SDL_OpenAudioDevice", sdl.OpenAudioDevice) &&
-                     Find(library, "SDL_CloseAudioDevice", sdl.CloseAudioDevice) &&
-                     Find(library, "SDL_PauseAudioDevice", sdl.PauseAudioDevice) &&
-                     Find(library, "SDL_SetHint", sdl.SetHint) &&
-                     Find(library, "SDL_LogSetOutputFunction", sdl.LogSetOutputFunction) &&
-                     Find(library, "SDL_LogSetAllPriority", sdl.LogSetAllPriority) &&
-                     Find(library, "SDL_TLSCleanup", sdl.TLSCleanup);
-  if (!found) {
-    dlclose(library);
-    return std::nullopt;
-  }
-  return sdl;
+  return LoadFunctions<SdlLibrary>("libSDL2-2.0.so.0", [](void* library, SdlLibrary& sdl) {
+    return FindFunction(library, "SDL_InitSubSystem", sdl.InitSubSystem) &&
+           FindFunction(library, "SDL_QuitSubSystem", sdl.QuitSubSystem) &&
+           FindFunction(library, "SDL_WasInit", sdl.WasInit) &&
+           FindFunction(library, "SDL_Quit", sdl.Quit) &&
+           FindFunction(library, "SDL_OpenAudioDevice", sdl.OpenAudioDevice) &&
+           FindFunction(library, "SDL_CloseAudioDevice", sdl.CloseAudioDevice) &&
+           FindFunction(library, "SDL_PauseAudioDevice", sdl.PauseAudioDevice) &&
+           FindFunction(library, "SDL_SetHint", sdl.SetHint) &&
+           FindFunction(library, "SDL_LogSetOutputFunction", sdl.LogSetOutputFunction) &&
+           FindFunction(library, "SDL_LogSetAllPriority", sdl.LogSetAllPriority) &&
+           FindFunction(library, "SDL_TLSCleanup", sdl.TLSCleanup);
+  });
 }
 
 }  // namespace
