@@ -138,10 +138,12 @@ void ThreadTimer::Run() {
       continue;
     }
     // Every tick up to on_time_ is due: the waited ones, then the one that had to run on time,
-    // without the lock, so that a reader's catch-up need not wait for it.
-    while (next_ < on_time_) {
-      routine_.load()->OnTick();
-      ++next_;
+    // without the lock, so that a reader's catch-up need not wait for it. A waited tick that
+    // changed the routine has the new one asked first.
+    RunWaitedTicks(on_time_);
+    if (plan_stale_) {
+      Plan();
+      continue;
     }
     on_time_running_ = true;
     lock.unlock();
