@@ -19,17 +19,25 @@ install(DIRECTORY ${TAPIR_DATA_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tapir
   PATTERN "color.ini"
   PATTERN "CMakeFiles" EXCLUDE)
 
-# The manual page, compressed as Debian ships them.
+# The manual pages, compressed as Debian ships them.
 find_program(TAPIR_GZIP gzip REQUIRED)
-set(TAPIR_MAN_PAGE ${PROJECT_BINARY_DIR}/tapir.1.gz)
-add_custom_command(OUTPUT ${TAPIR_MAN_PAGE}
-  COMMAND sh -c "\"$1\" -9 -n -c \"$2\" > \"$3\"" sh ${TAPIR_GZIP}
-    ${PROJECT_SOURCE_DIR}/doc/tapir.1 ${TAPIR_MAN_PAGE}
-  DEPENDS ${PROJECT_SOURCE_DIR}/doc/tapir.1
-  COMMENT "Compressing the manual page"
-  VERBATIM)
-add_custom_target(tapir_man_page ALL DEPENDS ${TAPIR_MAN_PAGE})
-install(FILES ${TAPIR_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+set(TAPIR_MAN_PAGES tapir)
+if(TARGET tapir-language)
+  list(APPEND TAPIR_MAN_PAGES tapir-language)
+endif()
+set(TAPIR_COMPRESSED_MAN_PAGES)
+foreach(page IN LISTS TAPIR_MAN_PAGES)
+  set(compressed ${PROJECT_BINARY_DIR}/${page}.1.gz)
+  add_custom_command(OUTPUT ${compressed}
+    COMMAND sh -c "\"$1\" -9 -n -c \"$2\" > \"$3\"" sh ${TAPIR_GZIP}
+      ${PROJECT_SOURCE_DIR}/doc/${page}.1 ${compressed}
+    DEPENDS ${PROJECT_SOURCE_DIR}/doc/${page}.1
+    COMMENT "Compressing the manual page ${page}(1)"
+    VERBATIM)
+  list(APPEND TAPIR_COMPRESSED_MAN_PAGES ${compressed})
+endforeach()
+add_custom_target(tapir_man_pages ALL DEPENDS ${TAPIR_COMPRESSED_MAN_PAGES})
+install(FILES ${TAPIR_COMPRESSED_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/copyright
   DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -1,6 +1,8 @@
 // The manual page tells what the README tells: every key of its key table and every exit status
 // it names.
 
+#include "support/man_page.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -13,49 +15,16 @@
 
 namespace {
 
+using tapir::support::ContainsWord;
+using tapir::support::ManSection;
+using tapir::support::PlainRoff;
+
 std::string ReadSourceFile(const std::string& name) {
   std::ifstream in(std::string(TAPIR_SOURCE_DIR) + "/" + name);
   std::ostringstream text;
   text << in.rdbuf();
   EXPECT_TRUE(in.good() || in.eof()) << "cannot read " << name;
   return text.str();
-}
-
-// The roff source as a reader sees it: font changes gone, escaped hyphens and spaces plain.
-std::string PlainRoff(std::string_view text) {
-  std::string plain;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\' || i + 1 == text.size()) {
-      plain += text[i];
-      continue;
-    }
-    const char escape = text[++i];
-    if (escape == 'f') {  // \fB, \fI, \fR, \fP or \f[...]
-      if (i + 1 < text.size() && text[i + 1] == '[') {
-        i = text.find(']', i);
-        if (i == std::string_view::npos) break;
-      } else {
-        ++i;
-      }
-    } else if (escape == '-') {
-      plain += '-';
-    } else if (escape == '~') {
-      plain += ' ';
-    } else if (escape != '&' && escape != '%') {
-      plain += '\\';
-      plain += escape;
-    }
-  }
-  return plain;
-}
-
-// The text of one section of the page, from its .SH line to the next.
-std::string Section(const std::string& page, const std::string& title) {
-  const std::string head = ".SH " + title + "\n";
-  const std::size_t start = page.find(head);
-  if (start == std::string::npos) return {};
-  const std::size_t end = page.find("\n.SH ", start + head.size());
-  return page.substr(start + head.size(), end == std::string::npos ? end : end - start);
 }
 
 // The lines of the README from the one starting with `first` to the next blank line.
@@ -70,19 +39,6 @@ std::string Trimmed(std::string_view text) {
   const std::size_t first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
   return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
-
-// True iff the word stands in the text with no letter or digit right before or after it.
-bool ContainsWord(std::string_view text, std::string_view word) {
-  const auto alnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
-  for (std::size_t at = text.find(word); at != std::string_view::npos;
-       at = text.find(word, at + 1)) {
-    const std::size_t end = at + word.size();
-    if ((at == 0 || !alnum(text[at - 1])) && (end == text.size() || !alnum(text[end]))) {
-      return true;
-    }
-  }
-  return false;
 }
 
 TEST(ManPageTest, NamesEveryKeyAndExitStatusTheReadmeNames) {
@@ -102,7 +58,7 @@ TEST(ManPageTest, NamesEveryKeyAndExitStatusTheReadmeNames) {
     for (std::string key; std::getline(names, key, '/');) keys.push_back(Trimmed(key));
   }
   EXPECT_GE(keys.size(), 7u);
-  const std::string key_section = Section(page, "KEYS");
+  const std::string key_section = ManSection(page, "KEYS");
   for (const std::string& key : keys) {
     EXPECT_TRUE(ContainsWord(key_section, key)) << "the KEYS section lacks " << key;
   }
@@ -121,7 +77,7 @@ TEST(ManPageTest, NamesEveryKeyAndExitStatusTheReadmeNames) {
     i = end;
   }
   EXPECT_GE(numbers.size(), 7u) << statuses;
-  const std::string status_section = Section(page, "EXIT STATUS");
+  const std::string status_section = ManSection(page, "EXIT STATUS");
   for (const std::string& n : numbers) {
     EXPECT_TRUE(ContainsWord(status_section, n)) << "the EXIT STATUS section lacks " << n;
   }

@@ -53,8 +53,10 @@ TEST(InstallTest, InstalledProgramComposesEnglishInAnEmptyFolder) {
         "share/bash-completion/completions/tapir"}) {
     EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
   }
-  // The language builder comes along whenever the build has it.
+  // The language builder and its manual page come along whenever the build has it.
   EXPECT_EQ(fs::is_regular_file(prefix / "bin/tapir-language"), TAPIR_HAS_LANGUAGE_BUILDER != 0);
+  EXPECT_EQ(fs::is_regular_file(prefix / "share/man/man1/tapir-language.1.gz"),
+            TAPIR_HAS_LANGUAGE_BUILDER != 0);
   // Every file of every shipped language, whichever languages there are, tables unpacked; and
   // nothing else: not the build's own files of that folder.
   std::vector<std::string> shipped;
@@ -197,8 +199,8 @@ TEST(PackageTest, DebianPackageHoldsTheInstallationWithItsDepends) {
   const PipedResult contents = RunPiped("/usr/bin/dpkg-deb", {"-c", deb}, dir.path(), {});
   for (const char* file :
        {"./usr/bin/tapir\n", "./usr/share/tapir/eng.gl4\n", "./usr/share/tapir/color.ini\n",
-        "./usr/share/man/man1/tapir.1.gz\n", "./usr/share/doc/tapir/copyright\n",
-        "./usr/share/bash-completion/completions/tapir\n"}) {
+        "./usr/share/man/man1/tapir.1.gz\n", "./usr/share/man/man1/tapir-language.1.gz\n",
+        "./usr/share/doc/tapir/copyright\n", "./usr/share/bash-completion/completions/tapir\n"}) {
     EXPECT_NE(contents.out.find(file), std::string::npos) << file << contents.out;
   }
 }

@@ -1,12 +1,17 @@
 // The language builder on a terminal: a progress bar on standard error while a large text is
-// read, gone when it is done; none when the output is no terminal.
+// read, gone when it is done; none when the output is no terminal. Its manual page tells what
+// its --help tells.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "e2e/pty_session.hpp"
 #include "e2e/trainer_fixture.hpp"
+#include "support/man_page.hpp"
 
 namespace tapir::e2e {
 namespace {
@@ -32,6 +37,62 @@ TEST(LanguageBuilderE2eTest, ShowsAProgressBarWhileReadingALargeTextOnATerminal)
       RunPiped(TAPIR_LANGUAGE_BUILDER, options.args, dir.path(), BaseEnvironment());
   EXPECT_EQ(piped.status, 0);
   EXPECT_EQ(piped.err, "");
+}
+
+// Every option of --help (the -x and --word at the head of each option line), every input format
+// and every built-in layout it lists stands in the manual page's matching section.
+TEST(LanguageBuilderE2eTest, ManualPageNamesEveryOptionFormatAndLayoutOfTheHelp) {
+  TempDir dir;
+  const PipedResult help =
+      RunPiped(TAPIR_LANGUAGE_BUILDER, {"--help"}, dir.path(), BaseEnvironment());
+  ASSERT_EQ(help.status, 0);
+  std::ifstream in(std::string(TAPIR_SOURCE_DIR) + "/doc/tapir-language.1");
+  std::ostringstream source;
+  source << in.rdbuf();
+  const std::string page = support::PlainRoff(source.str());
+  const std::string options = support::ManSection(page, "OPTIONS");
+  const std::string formats = support::ManSection(page, "INPUT FORMATS");
+  const std::string layouts = support::ManSection(page, "LAYOUTS");
+  ASSERT_FALSE(options.empty());
+  ASSERT_FALSE(formats.empty());
+  ASSERT_FALSE(layouts.empty());
+
+  std::vector<std::string> names;
+  std::vector<std::string> format_names;
+  std::vector<std::string> layout_names;
+  std::istringstream lines(help.out);
+  bool in_options = false;
+  bool in_formats = false;
+  bool in_layouts = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] != ' ') {
+      in_options = line == "Options:";
+      in_formats = line.starts_with("Input formats");
+      in_layouts = line.ends_with("Built-in layouts:");
+      continue;
+    }
+    std::istringstream words(line);
+    std::string word;
+    if (in_formats && words >> word && word.starts_with("--")) format_names.push_back(word);
+    if (in_layouts && words >> word) layout_names.push_back(word);
+    if (!in_options) continue;
+    while (words >> word && word.starts_with("-")) {
+      if (word.ends_with(",")) word.pop_back();
+      names.push_back(word);
+    }
+  }
+  EXPECT_GE(names.size(), 25u) << help.out;
+  for (const std::string& name : names) {
+    EXPECT_TRUE(support::ContainsWord(options, name)) << "OPTIONS lacks " << name;
+  }
+  EXPECT_EQ(format_names.size(), 3u) << help.out;
+  for (const std::string& name : format_names) {
+    EXPECT_TRUE(support::ContainsWord(formats, name)) << "INPUT FORMATS lacks " << name;
+  }
+  EXPECT_GE(layout_names.size(), 11u) << help.out;
+  for (const std::string& name : layout_names) {
+    EXPECT_TRUE(support::ContainsWord(layouts, name)) << "LAYOUTS lacks " << name;
+  }
 }
 
 }  // namespace
