@@ -83,15 +83,15 @@ TEST(LanguageBuilderE2eTest, ManualPageNamesEveryOptionFormatAndLayoutOfTheHelp)
   }
   EXPECT_GE(names.size(), 25u) << help.out;
   for (const std::string& name : names) {
-    EXPECT_TRUE(support::ContainsWord(options, name)) << "OPTIONS lacks " << name;
+    EXPECT_TRUE(support::ContainsWord(options, name, true)) << "OPTIONS lacks " << name;
   }
   EXPECT_EQ(format_names.size(), 3u) << help.out;
   for (const std::string& name : format_names) {
-    EXPECT_TRUE(support::ContainsWord(formats, name)) << "INPUT FORMATS lacks " << name;
+    EXPECT_TRUE(support::ContainsWord(formats, name, true)) << "INPUT FORMATS lacks " << name;
   }
   EXPECT_GE(layout_names.size(), 11u) << help.out;
   for (const std::string& name : layout_names) {
-    EXPECT_TRUE(support::ContainsWord(layouts, name)) << "LAYOUTS lacks " << name;
+    EXPECT_TRUE(support::ContainsWord(layouts, name, true)) << "LAYOUTS lacks " << name;
   }
 }
 

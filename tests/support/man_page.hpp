@@ -47,13 +47,17 @@ inline std::string ManSection(const std::string& page, const std::string& title)
   return page.substr(body, end == std::string::npos ? end : end - body);
 }
 
-// True iff the word stands in the text with no letter or digit right before or after it.
-inline bool ContainsWord(std::string_view text, std::string_view word) {
-  const auto alnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+// True iff the word stands in the text with no letter or digit right before or after it; with
+// `hyphen_joins` a hyphen joins words too, so that "--alphabet" is not found in "--alphabet-file"
+// nor "colemak" in "colemak-dh".
+inline bool ContainsWord(std::string_view text, std::string_view word, bool hyphen_joins = false) {
+  const auto joins = [hyphen_joins](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || (hyphen_joins && c == '-');
+  };
   for (std::size_t at = text.find(word); at != std::string_view::npos;
        at = text.find(word, at + 1)) {
     const std::size_t end = at + word.size();
-    if ((at == 0 || !alnum(text[at - 1])) && (end == text.size() || !alnum(text[end]))) {
+    if ((at == 0 || !joins(text[at - 1])) && (end == text.size() || !joins(text[end]))) {
       return true;
     }
   }
