@@ -33,6 +33,11 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
+# Every build that is tested says so itself, since a folder's cache may keep BUILD_TESTING=OFF
+# from `run`; and a build in which ctest finds no test fails instead of passing.
+run_tests() {  # run_tests <dir>
+  ctest --test-dir "$1" --output-on-failure --no-tests=error -j "$jobs"
+}
 build() {  # build <dir> [cmake options...]
   local dir=$1
   shift
@@ -69,8 +74,8 @@ arm64_cross_test() {
     apt-get update
     DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
   fi
-  build build-arm64 --toolchain cmake/aarch64-linux-gnu.cmake -DTAPIR_SOUND=OFF
-  ctest --test-dir build-arm64 --output-on-failure -j "$jobs"
+  build build-arm64 --toolchain cmake/aarch64-linux-gnu.cmake -DTAPIR_SOUND=OFF -DBUILD_TESTING=ON
+  run_tests build-arm64
 }
 # -----------------------------------------------------------------------------------------------
 
@@ -121,10 +126,10 @@ case "$mode" in
     exec ../build/tapir eng
     ;;
   test)
-    build build
-    ctest --test-dir build --output-on-failure -j "$jobs"
-    build build-sanitize -DTAPIR_SANITIZE=ON
-    ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+    build build -DBUILD_TESTING=ON
+    run_tests build
+    build build-sanitize -DTAPIR_SANITIZE=ON -DBUILD_TESTING=ON
+    run_tests build-sanitize
     arm64_cross_test
     run_fuzz 30
     ;;

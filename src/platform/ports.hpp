@@ -94,8 +94,6 @@ class File {
   // Reads at most size bytes at the position into data and moves the position past them; got is
   // what was read, 0 at the end of the file. Fewer than size bytes are no error.
   virtual int Read(void* data, std::size_t size, std::size_t& got) = 0;
-  // Sets the position to offset bytes from the start.
-  virtual int Seek(std::uint64_t offset) = 0;
   // Reads at most size bytes at offset, in one request, leaving the position as it is.
   virtual int ReadAt(std::uint64_t offset, void* data, std::size_t size, std::size_t& got) = 0;
   // Releases the file, reporting a failure; afterwards only the destructor may be called. A file

@@ -22,9 +22,10 @@ constexpr TextAttribute kFarewellColor = 7;
 constexpr TextAttribute kFarewellTitleColor = 15;
 }  // namespace
 
-// Exactly 80 characters: name, version and the command keys.
+// Exactly 80 characters: name, version (the project's, from the build) and the command keys.
 const char kBannerText[] =
-    " Tapir 2.91  | F1 Help | F2 Keyboard | F3 Metronome | PgUp/PgDn Tempo | Esc Quit";
+    " Tapir " TAPIR_VERSION
+    "  | F1 Help | F2 Keyboard | F3 Metronome | PgUp/PgDn Tempo | Esc Quit";
 static_assert(sizeof(kBannerText) - 1 == 80, "the banner fills row 25 exactly");
 
 const char* const kFarewellTitle =

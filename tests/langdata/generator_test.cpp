@@ -241,9 +241,8 @@ TEST_F(GeneratorTest, EachLetterIsOnePositionalReadOfTheTable) {
   using Op = fakes::MemoryFileService::Operation;
   alphabet = Letters(1);
   WriteFile("t.gl4", FourGramTable(2, Everywhere({0, 1}), 16));
-  // Plain reads and seeks would fail; the fifth positional read would too.
+  // Plain reads would fail; the fifth positional read would too.
   files.FailOn("t.gl4", Op::kRead, EIO);
-  files.FailOn("t.gl4", Op::kSeek, EIO);
   files.FailOn("t.gl4", Op::kReadAt, EIO, 4);
   fakes::ScriptedRandom random;
   EXPECT_EQ(Generate(4, random).str(), "aaaa");

@@ -20,7 +20,7 @@ namespace tapir::fakes {
 
 class MemoryFileService : public platform::FileService {
  public:
-  enum class Operation { kOpen, kRead, kSeek, kReadAt, kClose };
+  enum class Operation { kOpen, kRead, kReadAt, kClose };
 
   // Creates or replaces the file with exactly these bytes.
   void Write(const std::string& name, std::string_view bytes) {
@@ -90,11 +90,6 @@ class MemoryFileService : public platform::FileService {
       if (const int error = service_.Injected(name_, Operation::kRead); error != 0) return error;
       got = Copy(position_, data, size);
       position_ += got;
-      return 0;
-    }
-    int Seek(std::uint64_t offset) override {
-      if (const int error = service_.Injected(name_, Operation::kSeek); error != 0) return error;
-      position_ = offset;
       return 0;
     }
     int ReadAt(std::uint64_t offset, void* data, std::size_t size, std::size_t& got) override {

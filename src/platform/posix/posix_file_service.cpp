@@ -33,10 +33,6 @@ class PosixFile : public File {
     }
   }
 
-  int Seek(std::uint64_t offset) override {
-    return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0 ? errno : 0;
-  }
-
   int ReadAt(std::uint64_t offset, void* data, std::size_t size, std::size_t& got) override {
     got = 0;
     for (;;) {

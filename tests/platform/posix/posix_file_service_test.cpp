@@ -89,7 +89,7 @@ TEST(PosixFileServiceTest, OnlyRegularFilesAreOpenedTheRestIsRefusedByKind) {
   close(sock);
 }
 
-TEST(PosixFileServiceTest, ReadSeekAndReadAtFollowTheirPositions) {
+TEST(PosixFileServiceTest, ReadAndReadAtFollowTheirPositions) {
   support::TempDir dir;
   dir.Write("f", "0123456789");
   PosixFileService files;
@@ -97,9 +97,11 @@ TEST(PosixFileServiceTest, ReadSeekAndReadAtFollowTheirPositions) {
   ASSERT_EQ(files.Open(dir / "f", file), 0);
   EXPECT_EQ(ReadAll(*file, 4), "0123456789");
 
+  EXPECT_EQ(files.Open(dir / "f", file), 0);
   char buffer[8] = {};
   std::size_t got = 0;
-  EXPECT_EQ(file->Seek(6), 0);
+  EXPECT_EQ(file->Read(buffer, 6, got), 0);
+  EXPECT_EQ(std::string(buffer, got), "012345");
   EXPECT_EQ(file->Read(buffer, 2, got), 0);
   EXPECT_EQ(std::string(buffer, got), "67");
   // ReadAt neither uses nor moves the position; past the end it reads nothing.
@@ -111,9 +113,8 @@ TEST(PosixFileServiceTest, ReadSeekAndReadAtFollowTheirPositions) {
   EXPECT_EQ(got, 0u);
   EXPECT_EQ(file->Read(buffer, 8, got), 0);
   EXPECT_EQ(std::string(buffer, got), "89");
-  EXPECT_EQ(file->Seek(100), 0);
   EXPECT_EQ(file->Read(buffer, 8, got), 0);
-  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(got, 0u);  // the end
 
   EXPECT_EQ(file->Close(), 0);
   EXPECT_EQ(file->Close(), 0);  // a second close has nothing to release
@@ -128,14 +129,8 @@ TEST(PosixFileServiceTest, FailuresComeWithTheSystemCode) {
   std::size_t got = 99;
   EXPECT_EQ(file->ReadAt(0, buffer, 4, got), EIO);
   EXPECT_EQ(got, 0u);
-  EXPECT_EQ(file->Seek(0), 0);
   EXPECT_EQ(file->Read(buffer, 4, got), EIO);
   EXPECT_EQ(file->Close(), 0);
-
-  support::TempDir dir;
-  dir.Write("f", "0123");
-  ASSERT_EQ(files.Open(dir / "f", file), 0);
-  EXPECT_EQ(file->Seek(UINT64_MAX), EINVAL);  // a negative offset
 }
 
 }  // namespace
