@@ -25,6 +25,12 @@ class Keyboard {
  public:
   virtual ~Keyboard() = default;
   virtual std::uint8_t ReadKey() = 0;
+  // Takes the keys that have arrived into the keyboard buffer, without waiting, as keys that wait
+  // behind the program held up: the buffer's bound for that (the PC's 15 keys) drops what does
+  // not fit. A wait that holds the foreground calls it as it goes (see
+  // ToneGenerator::ServeKeyboard), as the PC's keyboard interrupt filled its buffer during a
+  // busy wait, so that a flood of input is dropped as it comes and cannot stop the way out.
+  virtual void TakeArrivedKeys() {}
 };
 
 // The 32-bit time-of-day tick count: 18.2 ticks a second, 0 at midnight.
@@ -78,6 +84,10 @@ class ToneGenerator {
   virtual void StopTone() = 0;
   // Waits the given milliseconds without relying on the periodic timer.
   virtual void DelayMs(std::uint16_t ms) = 0;
+  // The keyboard whose arrived keys the foreground's DelayMs takes in after every 10 ms of its
+  // wait, from the waiting thread (nullptr: none); a shorter wait holds nothing up. Its timer
+  // routine face takes none.
+  virtual void ServeKeyboard(Keyboard* /*keyboard*/) {}
   // While on, the output stays ready so that no tone starts late (the metronome is on).
   virtual void KeepRunning(bool /*on*/) {}
   // The same speaker as the timer routine drives it: its tones cut into the foreground's, which

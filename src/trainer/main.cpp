@@ -54,6 +54,8 @@ namespace {
   platform::ThreadTimer timer(&time_of_day);
   platform::CurrentTicks current_ticks(timer, time_of_day);
   const std::unique_ptr<platform::ToneGenerator> tone = platform::OpenToneOutput();
+  // A beep's wait takes in the keys as they come, so that a flood is dropped as it arrives.
+  tone->ServeKeyboard(&terminal);
   platform::StdRandom random;
   // The terminal serves as both the display and the keyboard, the timer's own time-of-day count,
   // caught up at every read, as the clock.

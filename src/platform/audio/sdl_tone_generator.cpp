@@ -55,8 +55,9 @@ std::chrono::nanoseconds NextSpunTail(std::chrono::nanoseconds tail,
 // stretch, learnt per thread, is spun out. The spin never yields: on a busy machine a yield can
 // hand the processor to another program for a whole time slice of several milliseconds. A
 // stoppable wait sleeps in slices and ends early once a stop is requested, so that a signal
-// during a beep ends the program promptly.
-void WaitUntil(std::int64_t deadline_ns, bool stoppable = false) {
+// during a beep ends the program promptly; after each slice the keyboard served, if any, takes
+// its keys (a click's wait is over before that).
+void WaitUntil(std::int64_t deadline_ns, bool stoppable = false, Keyboard* keyboard = nullptr) {
   thread_local const int slack_set = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   static_cast<void>(slack_set);
   thread_local std::chrono::nanoseconds spun_tail = kFirstSpunTail;
@@ -64,9 +65,11 @@ void WaitUntil(std::int64_t deadline_ns, bool stoppable = false) {
       std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadline_ns));
   const auto wake = deadline - spun_tail;
   if (stoppable) {
+    bool slept = false;
     for (auto now = std::chrono::steady_clock::now(); now < wake;
-         now = std::chrono::steady_clock::now()) {
+         now = std::chrono::steady_clock::now(), slept = true) {
       if (StopRequested()) return;
+      if (slept && keyboard != nullptr) keyboard->TakeArrivedKeys();
       std::this_thread::sleep_until(std::min(wake, now + kStopCheckInterval));
     }
   } else {
@@ -151,6 +154,11 @@ void SdlToneGenerator::DelayMs(std::uint16_t ms) {
   while (!StopRequested()) {
     if (hold_.Holding()) {
       hold_ended_.wait_for(lock, kStopCheckInterval);
+      if (keyboard_ != nullptr) {
+        lock.unlock();
+        keyboard_->TakeArrivedKeys();
+        lock.lock();
+      }
       continue;
     }
     const std::int64_t now = NowNs();
@@ -160,7 +168,7 @@ void SdlToneGenerator::DelayMs(std::uint16_t ms) {
       return;
     }
     lock.unlock();
-    WaitUntil(end, true);
+    WaitUntil(end, true, keyboard_);
     lock.lock();
   }
 }

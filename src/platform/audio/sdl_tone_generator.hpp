@@ -66,8 +66,10 @@ class SdlToneGenerator : public ToneGenerator {
   void StartTone(std::uint16_t hz) override;
   void StopTone() override;
   // Waits until the deadline on the steady clock, moved on by the timer routine's tones: a
-  // sleep, then a short spin. Returns early once a stop is requested (stop_request.hpp).
+  // sleep, then a short spin. Returns early once a stop is requested (stop_request.hpp). The
+  // keyboard served takes its keys at every 10 ms, also while the wait stands still.
   void DelayMs(std::uint16_t ms) override;
+  void ServeKeyboard(Keyboard* keyboard) override { keyboard_ = keyboard; }
   // While on, the device stays open and running, so that no tone starts late.
   void KeepRunning(bool on) override;
   ToneGenerator& FromTimerRoutine() override { return timer_routine_; }
@@ -109,6 +111,7 @@ class SdlToneGenerator : public ToneGenerator {
 
   const SdlToneOptions options_;
   const bool sound_off_;
+  Keyboard* keyboard_ = nullptr;  // the foreground's, set before its first wait
 
   mutable std::mutex mutex_;
   mutable std::condition_variable state_changed_;

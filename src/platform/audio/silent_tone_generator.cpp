@@ -10,13 +10,17 @@ namespace tapir::platform {
 
 void SilentToneGenerator::DelayMs(std::uint16_t ms) {
   // A sleep wakes a tenth of a millisecond late or so: the last stretch is spun out instead. The
-  // sleep goes in slices, cut short by a requested stop, so that a signal ends a beep promptly.
+  // sleep goes in slices, cut short by a requested stop, so that a signal ends a beep promptly;
+  // after each slice the keyboard served takes the keys that arrived (a click's wait is over
+  // before that, it holds nothing up).
   constexpr auto kSpunTail = std::chrono::microseconds(300);
   constexpr auto kStopCheckInterval = std::chrono::milliseconds(10);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  bool slept = false;
   for (auto now = std::chrono::steady_clock::now(); now < deadline - kSpunTail;
-       now = std::chrono::steady_clock::now()) {
+       now = std::chrono::steady_clock::now(), slept = true) {
     if (StopRequested()) return;
+    if (slept && keyboard_ != nullptr) keyboard_->TakeArrivedKeys();
     std::this_thread::sleep_until(std::min(deadline - kSpunTail, now + kStopCheckInterval));
   }
   while (std::chrono::steady_clock::now() < deadline) std::this_thread::yield();

@@ -13,8 +13,12 @@ class SilentToneGenerator : public ToneGenerator {
   void StartTone(std::uint16_t /*hz*/) override {}
   void StopTone() override {}
   // Waits until the deadline on the steady clock: a sleep, then a short spin. Returns early once
-  // a stop is requested (stop_request.hpp).
+  // a stop is requested (stop_request.hpp). The keyboard served takes its keys at every 10 ms.
   void DelayMs(std::uint16_t ms) override;
+  void ServeKeyboard(Keyboard* keyboard) override { keyboard_ = keyboard; }
+
+ private:
+  Keyboard* keyboard_ = nullptr;
 };
 
 }  // namespace tapir::platform

@@ -8,8 +8,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -99,7 +101,7 @@ void AppendCapability(const char* name) {
 void ArmFatalRestore(const termios& modes) {
   g_fatal.modes = modes;
   g_fatal.length = 0;
-  for (const char* name : {"sgr0", "rmkx", "cnorm", "rmcup"}) AppendCapability(name);
+  for (const char* name : {"sgr0", "rmkx", "cnorm", "rmcup", "BD"}) AppendCapability(name);
   struct sigaction action {};
   action.sa_sigaction = OnFatalSignal;
   sigemptyset(&action.sa_mask);
@@ -130,7 +132,57 @@ void InstallSignalStack() {
   sigaltstack(&stack, nullptr);
 }
 
-constexpr int kEscDelayMs = 25;
+// The most a call takes in from the terminal at once, so that a flood cannot hold up a beep.
+constexpr std::size_t kMostBytesTaken = 64 * 1024;
+
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The terminal's string capability `name`, empty when it has none.
+std::string Capability(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return "";
+  return value;
+}
+
+void WriteOut(const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n == 0 || errno != EINTR) {
+      return;
+    }
+  }
+}
+
+// The keys curses knows for the terminal, as the key reader matches them. The mouse key is left
+// out: no mouse reports are asked for, and one that comes all the same is read whole as a
+// sequence.
+std::vector<KeyBinding> TerminalKeyBindings() {
+  // Curses numbers the keys of the extended capabilities on from KEY_MAX; a terminal's
+  // description holds a few hundred at most.
+  constexpr int kExtendedKeyCodes = 1024;
+  std::vector<KeyBinding> bindings;
+  for (int code = KEY_MIN; code <= KEY_MAX + kExtendedKeyCodes; ++code) {
+    if (code == KEY_MOUSE) continue;
+    for (int which = 0;; ++which) {
+      char* sequence = keybound(code, which);
+      if (sequence == nullptr) break;
+      KeyBinding binding{sequence, code, {}};
+      std::free(sequence);
+      if (code > KEY_MAX) {
+        if (const char* name = keyname(code)) binding.name = name;
+      }
+      bindings.push_back(std::move(binding));
+    }
+  }
+  return bindings;
+}
 
 bool IsUtf8Locale() {
   const char* codeset = nl_langinfo(CODESET);
@@ -300,13 +352,19 @@ NcursesTerminal::NcursesTerminal(const VideoMemory& video, const Console& consol
   noecho();
   nonl();
   meta(stdscr, TRUE);
-  keypad(stdscr, TRUE);
-  nodelay(stdscr, TRUE);
-  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);  // the cursor and function keys send what the terminal's keys name
   // Each update is a handful of cells, always drawn whole: curses need not look for typed-ahead
   // keys (two system calls an update) to cut one short.
   typeahead(-1);
-  set_escdelay(kEscDelayMs);
+  // The keys are read here, not through curses, which reads a byte at a time: a flood or a paste
+  // is taken in whole reads.
+  keys_.emplace(TerminalKeyBindings(), page_);
+  // A paste is marked, so that it can be told from typing and dropped.
+  const std::string paste_on = Capability("BE");
+  if (!paste_on.empty()) {
+    paste_off_ = Capability("BD");
+    if (!paste_off_.empty()) WriteOut(paste_on);
+  }
   if (has_colors() && start_color() == OK) palette_ = Palette::For(COLORS, COLOR_PAIRS);
   for (const Palette::PairColours& p : palette_.Pairs()) {
     init_pair(p.pair, p.foreground, p.background);
@@ -323,6 +381,7 @@ void NcursesTerminal::Restore() {
   DisarmFatalRestore();
   curs_set(1);
   endwin();
+  WriteOut(paste_off_);
   delscreen(screen_);
   screen_ = nullptr;
 }
@@ -395,65 +454,63 @@ std::uint8_t NcursesTerminal::ReadKey() {
     return byte;
   }
   for (;;) {
-    DecodedKey key = DecodeKey(NextInput(), page_);
-    if (key.action == DecodedKey::Action::kEscape) {
-      key = DecodedKey{DecodedKey::Action::kBytes, 1, {27, 0}};
-      if (std::optional<CursesInput> next = InputReady()) {
-        const DecodedKey alt = DecodeAltKey(*next, page_);
-        if (alt.action == DecodedKey::Action::kBytes) {
-          key = alt;
-        } else {
-          pending_ = next;
-        }
-      }
-    }
-    switch (key.action) {
-      case DecodedKey::Action::kBreak:
-        throw ProgramExit(kBreakStatus);
-      case DecodedKey::Action::kResize:
-        OnResize();
+    ReadArrived(KeyBuffer::kSize);
+    ThrowIfStopRequested();  // the Ctrl-C key among them
+    if (const std::optional<DecodedKey> key = keys_->Buffer().Take()) {
+      if (fit_ == ScreenFit::kTooSmall) {
+        // Only the way out works here: Esc ends the program as the farewell screen would.
+        if (key->count == 1 && key->bytes[0] == 27) throw ProgramExit(0);
         continue;
-      default:
-        break;
+      }
+      if (key->count == 2) queued_ = key->bytes[1];
+      return key->bytes[0];
     }
-    if (fit_ == ScreenFit::kTooSmall) {
-      // Only the way out works here: Esc ends the program as the farewell screen would.
-      if (key.count == 1 && key.bytes[0] == 27) throw ProgramExit(0);
-      continue;
-    }
-    if (key.count == 0) continue;
-    if (key.count == 2) queued_ = key.bytes[1];
-    return key.bytes[0];
-  }
-}
-
-std::optional<CursesInput> NcursesTerminal::InputReady() {
-  if (pending_) {
-    const CursesInput input = *pending_;
-    pending_.reset();
-    return input;
-  }
-  wint_t wide = 0;
-  const int rc = get_wch(&wide);
-  if (rc == ERR) return std::nullopt;
-  CursesInput input{rc == KEY_CODE_YES, static_cast<std::uint32_t>(wide)};
-  if (input.function_key && wide > KEY_MAX) {
-    if (const char* name = keyname(static_cast<int>(wide))) input.name = name;
-  }
-  return input;
-}
-
-CursesInput NcursesTerminal::NextInput() {
-  for (;;) {
-    if (std::optional<CursesInput> input = InputReady()) return *input;
     if (hung_up_) throw ProgramExit(128 + SIGHUP);
     WaitForInput();
   }
 }
 
+void NcursesTerminal::TakeArrivedKeys() { ReadArrived(KeyBuffer::kHeldUpSize); }
+
+void NcursesTerminal::ReadArrived(std::size_t waiting_keys) {
+  if (screen_ == nullptr || hung_up_) return;
+  keys_->Buffer().Limit(waiting_keys);
+  keys_->Settle(NowMs());
+  char buffer[4096];
+  std::size_t taken = 0;
+  while (taken < kMostBytesTaken) {
+    pollfd ready{STDIN_FILENO, POLLIN, 0};
+    if (poll(&ready, 1, 0) <= 0) break;
+    if ((ready.revents & POLLIN) == 0) {
+      if ((ready.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) hung_up_ = true;
+      break;
+    }
+    const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n > 0) {
+      keys_->Take(std::string_view(buffer, static_cast<std::size_t>(n)), NowMs());
+      taken += static_cast<std::size_t>(n);
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      hung_up_ = true;  // a terminal gone reads as an end of file or EIO
+      break;
+    }
+  }
+  // The Ctrl-C key reaches here only where the line discipline does not make it SIGINT.
+  if (keys_->BreakTyped()) RequestStop(kBreakStatus);
+}
+
 void NcursesTerminal::WaitForInput() {
+  // A sequence begun waits for its next byte only as long as the escape delay.
+  int timeout_ms = -1;
+  if (const std::optional<std::int64_t> settle = keys_->SettleTime()) {
+    timeout_ms = static_cast<int>(std::max<std::int64_t>(0, *settle - NowMs()));
+  }
   pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals_->ReadFd(), POLLIN, 0}};
-  if (poll(fds, 2, -1) < 0) return;  // interrupted: the pipe tells why
+  const int ready = poll(fds, 2, timeout_ms);
+  if (ready < 0) return;  // interrupted: the pipe tells why
+  if (ready == 0) {
+    keys_->Settle(NowMs());
+    return;
+  }
   // The pipe is read only when it holds a signal, so a key costs no extra system call.
   if ((fds[1].revents & POLLIN) != 0) {
     for (const int signal_number : signals_->Drain()) {

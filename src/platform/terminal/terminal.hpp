@@ -3,12 +3,13 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/code_page.hpp"
 #include "platform/console.hpp"
 #include "platform/ports.hpp"
 #include "platform/terminal/frame_diff.hpp"
-#include "platform/terminal/key_decoder.hpp"
+#include "platform/terminal/key_reader.hpp"
 #include "platform/terminal/palette.hpp"
 #include "platform/terminal/screen_fit.hpp"
 #include "platform/video_memory.hpp"
@@ -27,7 +28,8 @@ namespace tapir::platform {
 // the signal takes its course.
 class NcursesTerminal : public Display, public Keyboard {
  public:
-  // Takes over the terminal (raw keys, no echo, the alternate screen). Throws ProgramExit(1),
+  // Takes over the terminal (raw keys, no echo, the alternate screen, bracketed paste where the
+  // terminal's description has it: the BE and BD capabilities). Throws ProgramExit(1),
   // before the terminal is touched, when standard input or output is no terminal, when the
   // locale's character set is neither UTF-8 nor plain ASCII (a C or POSIX locale is exchanged
   // for a UTF-8 one), or when the terminal type cannot place the cursor. The cells' bytes are
@@ -42,21 +44,27 @@ class NcursesTerminal : public Display, public Keyboard {
   // Draws the cells changed since the last call (every cell after a resize) and the console
   // cursor, shown or hidden.
   void Present() override;
-  // The next byte of the DOS key stream. Waits without waking up until a key or a signal comes;
-  // redraws after a resize; keys typed while the terminal is too small are dropped, but for Esc.
-  // Throws ProgramExit on Ctrl-C, on the signals above and on a stop requested before.
-  // REQUIRES: not restored.
+  // The next byte of the DOS key stream, from the keys waiting in the buffer (KeyReader says how
+  // the terminal's bytes become keys, KeyBuffer how many may wait). Takes in what has arrived
+  // first; waits without waking up, but for the escape delay of a sequence begun, until a key or
+  // a signal comes; redraws after a resize; keys typed while the terminal is too small are
+  // dropped, but for Esc. Throws ProgramExit on Ctrl-C, on the signals above and on a stop
+  // requested before. REQUIRES: not restored.
   std::uint8_t ReadKey() override;
+  // Takes what the terminal has sent into the key buffer without waiting, as keys that wait
+  // behind a wait holding the program up (KeyBuffer::kHeldUpSize); a hang-up is noted for the
+  // next ReadKey, the Ctrl-C key requests the stop. Nothing once restored.
+  void TakeArrivedKeys() override;
 
-  // Puts the terminal back as it was found: cooked mode, echo, cursor shown, normal screen.
-  // Later calls do nothing.
+  // Puts the terminal back as it was found: cooked mode, echo, cursor shown, normal screen,
+  // bracketed paste off. Later calls do nothing.
   void Restore();
 
  private:
   class SignalPipe;
 
-  CursesInput NextInput();
-  std::optional<CursesInput> InputReady();
+  // Takes what the terminal has sent, at most 64 KB, with so many keys allowed to wait.
+  void ReadArrived(std::size_t waiting_keys);
   void WaitForInput();
   void OnResize();
   void DrawTooSmall();
@@ -70,8 +78,9 @@ class NcursesTerminal : public Display, public Keyboard {
   FrameDiff frame_;  // what curses was last given
   ScreenFit fit_ = ScreenFit::kWhole;
   bool hung_up_ = false;
+  std::optional<KeyReader> keys_;
   std::optional<std::uint8_t> queued_;  // the scan code of an extended key
-  std::optional<CursesInput> pending_;  // read after Esc, not part of an Alt key
+  std::string paste_off_;               // ends bracketed paste, if it was turned on
 };
 
 }  // namespace tapir::platform
