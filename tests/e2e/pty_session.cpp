@@ -216,6 +216,14 @@ void PtySession::SendKey(VTermKey key) {
   SendFromEmulator();
 }
 
+void PtySession::Paste(std::string_view text) {
+  vterm_keyboard_start_paste(vt_);
+  SendFromEmulator();
+  Send(text);
+  vterm_keyboard_end_paste(vt_);
+  SendFromEmulator();
+}
+
 bool PtySession::Pump(std::chrono::milliseconds timeout) {
   bool got = false;
   if (!eof_) {

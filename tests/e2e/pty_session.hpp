@@ -74,6 +74,9 @@ class PtySession {
   void Send(std::string_view bytes);
   // Sends a key as the terminal would in its current mode (cursor keys follow DECCKM).
   void SendKey(VTermKey key);
+  // Pastes the text as the terminal would: between the bracketed paste markers once the program
+  // has turned that mode on, else bare.
+  void Paste(std::string_view text);
 
   // Reads the program's output until cond() holds; on timeout records a failure with the screen
   // and returns false. Once it holds, output is read until it pauses and cond() checked again,

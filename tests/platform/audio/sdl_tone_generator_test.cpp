@@ -416,6 +416,31 @@ class StderrCapture {
   int saved_;
 };
 
+// Counts how often the wait has it take the keys that arrived.
+class CountingKeyboard : public Keyboard {
+ public:
+  std::uint8_t ReadKey() override { return 0; }
+  void TakeArrivedKeys() override { ++taken; }
+  int taken = 0;
+};
+
+TEST(SdlToneGeneratorTest, AForegroundWaitHasTheKeyboardTakeItsKeysAsItGoes) {
+  setenv("TAPIR_NO_SOUND", "1", 1);
+  {
+    SdlToneGenerator generator;
+    CountingKeyboard keyboard;
+    generator.ServeKeyboard(&keyboard);
+    generator.DelayMs(1);  // a click holds nothing up
+    EXPECT_EQ(keyboard.taken, 0);
+    generator.DelayMs(100);
+    EXPECT_GE(keyboard.taken, 1);  // about every 10 ms
+    const int taken = keyboard.taken;
+    generator.FromTimerRoutine().DelayMs(30);  // the timer routine's waits take none
+    EXPECT_EQ(keyboard.taken, taken);
+  }
+  unsetenv("TAPIR_NO_SOUND");
+}
+
 TEST(SdlToneGeneratorTest, PrintsNothingWhateverTheDriver) {
   struct Case {
     const char* driver;

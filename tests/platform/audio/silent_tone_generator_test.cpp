@@ -19,5 +19,27 @@ TEST(SilentToneGeneratorTest, TonesAreDroppedAndDelaysStillWait) {
   }
 }
 
+// Counts how often the wait has it take the keys that arrived.
+class CountingKeyboard : public Keyboard {
+ public:
+  std::uint8_t ReadKey() override { return 0; }
+  void TakeArrivedKeys() override { ++taken; }
+  int taken = 0;
+};
+
+TEST(SilentToneGeneratorTest, AWaitHasTheKeyboardTakeItsKeysAsItGoesAndAClickHasNot) {
+  SilentToneGenerator tone;
+  CountingKeyboard keyboard;
+  tone.ServeKeyboard(&keyboard);
+  tone.DelayMs(1);
+  EXPECT_EQ(keyboard.taken, 0);
+  tone.DelayMs(100);
+  EXPECT_GE(keyboard.taken, 1);  // about every 10 ms
+  const int taken = keyboard.taken;
+  tone.ServeKeyboard(nullptr);
+  tone.DelayMs(30);
+  EXPECT_EQ(keyboard.taken, taken);
+}
+
 }  // namespace
 }  // namespace tapir::platform
