@@ -81,9 +81,13 @@ arm64_cross_test() {
 
 # --- fuzzing -----------------------------------------------------------------------------------
 # The libFuzzer targets of tests/fuzz, built with clang and the sanitizers, run side by side, each
-# from a copy of its seed corpus with the dictionary of number forms. An input that makes a target
-# fail is kept in tests/fuzz/regressions/<target>/, which the ordinary test suite replays.
-fuzz_targets=(text_reader alphabet settings generator)
+# from a copy of its seed corpus with its own dictionary, else the one of number forms. An input
+# that makes a target fail is kept in tests/fuzz/regressions/<target>/, which the ordinary test
+# suite replays.
+fuzz_targets=(text_reader alphabet settings generator key_reader)
+fuzz_dict() {  # the target's own dictionary, else the one of number forms
+  if [ -f tests/fuzz/"$1".dict ]; then echo tests/fuzz/"$1".dict; else echo tests/fuzz/numbers.dict; fi
+}
 run_fuzz() {  # run_fuzz <seconds per target>
   local seconds=$1
   cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DTAPIR_FUZZ=ON -DBUILD_TESTING=OFF
@@ -95,7 +99,7 @@ run_fuzz() {  # run_fuzz <seconds per target>
     mkdir -p "$work/$t/corpus"
     cp tests/fuzz/corpus/"$t"/* "$work/$t/corpus/"
     build-fuzz/tests/fuzz/fuzz_"$t" -max_total_time="$seconds" -timeout=20 -max_len=20000 \
-      -dict=tests/fuzz/numbers.dict -artifact_prefix="$work/$t/" "$work/$t/corpus" \
+      -dict="$(fuzz_dict "$t")" -artifact_prefix="$work/$t/" "$work/$t/corpus" \
       >"$work/$t/log" 2>&1 &
     pids+=($!)
   done

@@ -87,6 +87,10 @@ class KeyReader {
   // as complete.
   std::optional<std::int64_t> SettleTime() const;
 
+  // The bytes held for input not yet complete: a few, never more than the longest key's bytes
+  // and two, however long a sequence or a paste is.
+  std::size_t HeldBytes() const { return input_.size() - pos_; }
+
   KeyBuffer& Buffer() { return buffer_; }
   // True once the break byte (Ctrl-C) came as a key.
   bool BreakTyped() const { return break_typed_; }
