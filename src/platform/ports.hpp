@@ -84,9 +84,9 @@ class ToneGenerator {
   virtual void StopTone() = 0;
   // Waits the given milliseconds without relying on the periodic timer.
   virtual void DelayMs(std::uint16_t ms) = 0;
-  // The keyboard whose arrived keys the foreground's DelayMs takes in after every 10 ms of its
-  // wait, from the waiting thread (nullptr: none); a shorter wait holds nothing up. Its timer
-  // routine face takes none.
+  // The keyboard whose arrived keys the foreground's DelayMs takes in every 10 ms as it waits,
+  // from the waiting thread, when it waits 10 ms or more (nullptr: none); a shorter wait, the
+  // click's, holds nothing up. Its timer routine face takes none.
   virtual void ServeKeyboard(Keyboard* /*keyboard*/) {}
   // While on, the output stays ready so that no tone starts late (the metronome is on).
   virtual void KeepRunning(bool /*on*/) {}

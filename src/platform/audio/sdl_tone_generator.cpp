@@ -55,8 +55,8 @@ std::chrono::nanoseconds NextSpunTail(std::chrono::nanoseconds tail,
 // stretch, learnt per thread, is spun out. The spin never yields: on a busy machine a yield can
 // hand the processor to another program for a whole time slice of several milliseconds. A
 // stoppable wait sleeps in slices and ends early once a stop is requested, so that a signal
-// during a beep ends the program promptly; after each slice the keyboard served, if any, takes
-// its keys (a click's wait is over before that).
+// during a beep ends the program promptly; before each slice the keyboard given, if any, takes
+// the keys that arrived.
 void WaitUntil(std::int64_t deadline_ns, bool stoppable = false, Keyboard* keyboard = nullptr) {
   thread_local const int slack_set = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   static_cast<void>(slack_set);
@@ -65,11 +65,10 @@ void WaitUntil(std::int64_t deadline_ns, bool stoppable = false, Keyboard* keybo
       std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadline_ns));
   const auto wake = deadline - spun_tail;
   if (stoppable) {
-    bool slept = false;
     for (auto now = std::chrono::steady_clock::now(); now < wake;
-         now = std::chrono::steady_clock::now(), slept = true) {
+         now = std::chrono::steady_clock::now()) {
       if (StopRequested()) return;
-      if (slept && keyboard != nullptr) keyboard->TakeArrivedKeys();
+      if (keyboard != nullptr) keyboard->TakeArrivedKeys();
       std::this_thread::sleep_until(std::min(wake, now + kStopCheckInterval));
     }
   } else {
@@ -148,15 +147,17 @@ void SdlToneGenerator::StopTone() { Push(0, Voice::kForeground); }
 
 void SdlToneGenerator::DelayMs(std::uint16_t ms) {
   const std::int64_t wait_ns = std::int64_t{ms} * 1'000'000;
+  // A wait of a stop check's interval or more holds the program up: it takes the arrived keys.
+  Keyboard* const keyboard = ms >= kStopCheckInterval.count() ? keyboard_ : nullptr;
   std::unique_lock lock(mutex_);
   const std::int64_t start = WaitStart(Voice::kForeground);
   const std::int64_t held_at_start = hold_.HeldUntil(start);
   while (!StopRequested()) {
     if (hold_.Holding()) {
       hold_ended_.wait_for(lock, kStopCheckInterval);
-      if (keyboard_ != nullptr) {
+      if (keyboard != nullptr) {
         lock.unlock();
-        keyboard_->TakeArrivedKeys();
+        keyboard->TakeArrivedKeys();
         lock.lock();
       }
       continue;
@@ -168,7 +169,7 @@ void SdlToneGenerator::DelayMs(std::uint16_t ms) {
       return;
     }
     lock.unlock();
-    WaitUntil(end, true, keyboard_);
+    WaitUntil(end, true, keyboard);
     lock.lock();
   }
 }

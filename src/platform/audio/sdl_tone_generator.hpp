@@ -67,7 +67,8 @@ class SdlToneGenerator : public ToneGenerator {
   void StopTone() override;
   // Waits until the deadline on the steady clock, moved on by the timer routine's tones: a
   // sleep, then a short spin. Returns early once a stop is requested (stop_request.hpp). The
-  // keyboard served takes its keys at every 10 ms, also while the wait stands still.
+  // keyboard served takes its keys every 10 ms of a wait as long or longer, also while the wait
+  // stands still.
   void DelayMs(std::uint16_t ms) override;
   void ServeKeyboard(Keyboard* keyboard) override { keyboard_ = keyboard; }
   // While on, the device stays open and running, so that no tone starts late.

@@ -13,7 +13,8 @@ class SilentToneGenerator : public ToneGenerator {
   void StartTone(std::uint16_t /*hz*/) override {}
   void StopTone() override {}
   // Waits until the deadline on the steady clock: a sleep, then a short spin. Returns early once
-  // a stop is requested (stop_request.hpp). The keyboard served takes its keys at every 10 ms.
+  // a stop is requested (stop_request.hpp). The keyboard served takes its keys every 10 ms of a
+  // wait as long or longer.
   void DelayMs(std::uint16_t ms) override;
   void ServeKeyboard(Keyboard* keyboard) override { keyboard_ = keyboard; }
 

@@ -170,15 +170,14 @@ std::vector<KeyBinding> TerminalKeyBindings() {
   std::vector<KeyBinding> bindings;
   for (int code = KEY_MIN; code <= KEY_MAX + kExtendedKeyCodes; ++code) {
     if (code == KEY_MOUSE) continue;
+    // An extended code without a name is none of the terminal's keys.
+    const char* name = code > KEY_MAX ? keyname(code) : "";
+    if (name == nullptr) continue;
     for (int which = 0;; ++which) {
       char* sequence = keybound(code, which);
       if (sequence == nullptr) break;
-      KeyBinding binding{sequence, code, {}};
+      bindings.push_back({sequence, code, name});
       std::free(sequence);
-      if (code > KEY_MAX) {
-        if (const char* name = keyname(code)) binding.name = name;
-      }
-      bindings.push_back(std::move(binding));
     }
   }
   return bindings;
