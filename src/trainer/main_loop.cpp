@@ -86,7 +86,7 @@ void Trainer::Run(const std::vector<std::string>& arguments) {
   for (;;) {
     ComposeAndShowLine();
     KeystrokeLoop();
-    Metronome.TypingActive.store(0);
+    Metronome.SetTypingActive(false);
     EndOfLineWait();
   }
 }
@@ -116,7 +116,7 @@ void Trainer::StartUp(const std::vector<std::string>& arguments) {
 void Trainer::ComposeAndShowLine() {
   PracticeLine = langdata::GenerateLine(kLineLength, Data.LanguageBase, Alphabet, ErrorTally,
                                         ports_.files, ports_.random, ports_.console, Generator);
-  Metronome.TypingActive.store(1);
+  Metronome.SetTypingActive(true);
   platform::Console& console = ports_.console;
   console.SetAttribute(LineErrors == 0 ? ColorSettings.LineColor
                                        : ColorSettings.LineColorAfterErrors);

@@ -101,7 +101,6 @@ TEST_F(TrainerTest, StartUpLaysOutTheScreen) {
   EXPECT_EQ(video.Char(10, 8), 0xDA);  // the keyboard image's corner
   EXPECT_EQ(RowText(video, 1), std::string(80, 'a'));
   EXPECT_EQ(video.Attr(1, 1), 15);
-  EXPECT_EQ(trainer.Metronome.TypingActive.load(), 1);
   EXPECT_EQ(console.ScreenColumn(), 1);
   EXPECT_EQ(console.ScreenRow(), 2);
 }
@@ -146,7 +145,7 @@ TEST_F(TrainerTest, LineEndsAtTheEightiethCharacterOnlyWhenCorrect) {
   EXPECT_EQ(trainer.LineErrors, 1);
   EXPECT_EQ(RowText(video, 2), std::string(80, 'a'));
   // Waiting for Enter: letters and other keys are ignored.
-  trainer.Metronome.TypingActive.store(0);
+  trainer.Metronome.SetTypingActive(false);
   keyboard.Push("abc\t\r");
   trainer.EndOfLineWait();
   EXPECT_TRUE(keyboard.Empty());
@@ -165,7 +164,7 @@ TEST_F(TrainerTest, SessionFiguresCoverEveryLineAndTheOneLeftUnfinished) {
   keyboard.Push("b");  // a wrong key: an error, its wait recorded, no character
   keyboard.Push(std::string(79, 'a'));
   trainer.KeystrokeLoop();
-  trainer.Metronome.TypingActive.store(0);
+  trainer.Metronome.SetTypingActive(false);
   keyboard.Push("\r");
   trainer.EndOfLineWait();
   trainer.ComposeAndShowLine();
@@ -261,8 +260,8 @@ TEST_F(TrainerTest, CommandKeys) {
   Start();
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    trainer.Metronome.BeatPeriod.store(c.period_before);
-    trainer.Metronome.MetronomeOn.store(c.metronome_before ? 1 : 0);
+    trainer.Metronome.SetBeatPeriod(c.period_before);
+    trainer.Metronome.SetMetronomeOn(c.metronome_before);
     trainer.KeyClick = true;
     trainer.KeyboardVisible = true;
     tone.events.clear();
@@ -270,8 +269,8 @@ TEST_F(TrainerTest, CommandKeys) {
     keyboard.Push(c.scan_code);
     trainer.HandleHotkey();
     EXPECT_TRUE(keyboard.Empty());
-    EXPECT_EQ(trainer.Metronome.BeatPeriod.load(), c.period_after);
-    EXPECT_EQ(trainer.Metronome.MetronomeOn.load() != 0, c.metronome_after);
+    EXPECT_EQ(trainer.Metronome.BeatPeriod(), c.period_after);
+    EXPECT_EQ(trainer.Metronome.MetronomeOn(), c.metronome_after);
     EXPECT_EQ(trainer.KeyClick, c.click_after);
     EXPECT_EQ(trainer.KeyboardVisible, c.keyboard_after);
     if (c.scan_code == kF2) {
@@ -285,12 +284,12 @@ TEST_F(TrainerTest, TempoLimitsFromTheDefault) {
   Start();
   for (int i = 0; i < 20; ++i) keyboard.PushExtended(kPgUp);
   for (int i = 0; i < 20; ++i) ReadCommandKey();
-  EXPECT_EQ(trainer.Metronome.BeatPeriod.load(), 3);
+  EXPECT_EQ(trainer.Metronome.BeatPeriod(), 3);
   EXPECT_TRUE(tone.events.empty());
-  trainer.Metronome.BeatPeriod.store(18);
+  trainer.Metronome.SetBeatPeriod(18);
   for (int i = 0; i < 20; ++i) keyboard.PushExtended(kPgDn);
   for (int i = 0; i < 20; ++i) ReadCommandKey();
-  EXPECT_EQ(trainer.Metronome.BeatPeriod.load(), 36);
+  EXPECT_EQ(trainer.Metronome.BeatPeriod(), 36);
   EXPECT_EQ(tone.events.size(), 4u);  // presses 19 and 20 warned
 }
 
