@@ -66,9 +66,8 @@ namespace {
                                                  .tone = *tone,
                                                  .random = random,
                                                  .files = files},
-                           search);
-  trainer.Layout = std::move(layout);
-  trainer.Run(arguments);
+                           data, std::move(layout));
+  trainer.Run();
 }
 
 }  // namespace
