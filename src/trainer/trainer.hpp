@@ -74,7 +74,7 @@ class Trainer {
   ~Trainer();
 
   // Start-up, then the line cycle for ever. Ends only by throwing ProgramExit: status 0 from the
-  // farewell screen, others from the stops of the Parts called.
+  // farewell screen, others from the stops of what it calls (the data errors, a signal, ...).
   [[noreturn]] void Run();
 
   // The steps of the run: StartUp, then for every line ComposeAndShowLine, KeystrokeLoop and
