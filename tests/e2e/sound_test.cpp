@@ -224,7 +224,8 @@ TEST(SoundTest, RecordingStoppedByAFileSizeLimitIsToldAfterTheClosingLine) {
       s.Send(" ");
     }
     EXPECT_EQ(s.WaitExit(), c.status);
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_FALSE(s.AltScreen());
     EXPECT_TRUE(s.ModesRestored());
 
@@ -237,9 +238,9 @@ TEST(SoundTest, RecordingStoppedByAFileSizeLimitIsToldAfterTheClosingLine) {
     if (c.closing != nullptr) {
       EXPECT_LT(out.find(c.closing), at) << s.Dump();
     }
-    const std::size_t seconds_end = out.find(" s into the session: File too large; the file "
-                                             "holds the sound until then",
-                                             at);
+    const std::string why =
+        " s into the session: File too large; the file holds the sound until then";
+    const std::size_t seconds_end = out.find(why, at);
     ASSERT_NE(seconds_end, std::string::npos) << s.Dump();
     const double seconds = std::stod(out.substr(at + told.size(), seconds_end - at - told.size()));
     EXPECT_GT(seconds, 0.0);

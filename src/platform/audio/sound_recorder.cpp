@@ -93,8 +93,7 @@ bool IsNullDevice(const std::string& path) {
   struct stat named {};
   struct stat null {};
   return ::stat(path.c_str(), &named) == 0 && S_ISCHR(named.st_mode) &&
-         ::stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
-         named.st_rdev == null.st_rdev;
+         ::stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) && named.st_rdev == null.st_rdev;
 }
 
 SoundRecorder::IgnoredFileSizeSignal::IgnoredFileSizeSignal() {
@@ -214,7 +213,8 @@ std::string SoundRecorder::StopMessage() const {
   const std::string reason =
       stop_->error == 0 ? "a WAV file holds no more than 4 GiB" : std::strerror(stop_->error);
   return "Tapir: the recording of the session's sound to \"" + path_ + "\" stopped " +
-         seconds.data() + " s into the session: " + reason + "; the file holds the sound until then";
+         seconds.data() + " s into the session: " + reason +
+         "; the file holds the sound until then";
 }
 
 }  // namespace tapir::platform

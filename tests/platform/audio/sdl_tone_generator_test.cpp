@@ -355,8 +355,7 @@ TEST(SdlToneGeneratorTest, SoundFileThatCannotBeWrittenStopsWithItsName) {
     ADD_FAILURE() << "no stop";
   } catch (const ProgramExit& exit) {
     EXPECT_EQ(exit.status(), kRecordingStatus);
-    EXPECT_NE(exit.message().find("\"" + path + "\": No such file or directory"),
-              std::string::npos)
+    EXPECT_NE(exit.message().find("\"" + path + "\": No such file or directory"), std::string::npos)
         << exit.message();
   }
   unsetenv("TAPIR_SOUND_FILE");

@@ -215,8 +215,8 @@ TEST(SoundRecorderTest, WriteErrorStopsTheRecordingAtItsLastWholeSampleAndTellsW
     std::snprintf(seconds, sizeof(seconds), "%.1f",
                   static_cast<double>(recorder.Stopped()->after.count()) / 1000.0);
     EXPECT_EQ(recorder.StopMessage(), "Tapir: the recording of the session's sound to \"" + file +
-                                          "\" stopped " + seconds + " s into the session: " +
-                                          std::strerror(EFBIG) +
+                                          "\" stopped " + seconds +
+                                          " s into the session: " + std::strerror(EFBIG) +
                                           "; the file holds the sound until then");
   }
   EXPECT_EQ(FileSizeSignalHandler(), &CountSignal);
@@ -233,8 +233,8 @@ TEST(SoundRecorderTest, HeaderThatCannotBeWrittenIsRefused) {
     EXPECT_EQ(support::ExitStatusOf([&] { SoundRecorder recorder(file, kRate); }, &message),
               kRecordingStatus);
   }
-  EXPECT_EQ(message, "Tapir: cannot record the session's sound to \"" + file + "\": " +
-                         std::strerror(EFBIG));
+  EXPECT_EQ(message, "Tapir: cannot record the session's sound to \"" + file +
+                         "\": " + std::strerror(EFBIG));
 }
 
 }  // namespace
