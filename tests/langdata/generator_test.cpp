@@ -60,8 +60,9 @@ class GeneratorTest : public testing::FilesTest {
     return line.text;
   }
   // Why the line could not be composed.
-  std::optional<GeneratorFailure> FailureOf(std::uint16_t length, platform::RandomSource& random) {
-    const GeneratedLine line = Compose(length, random, {});
+  std::optional<GeneratorFailure> FailureOf(std::uint16_t length, platform::RandomSource& random,
+                                            const LetterSet& letters = {}) {
+    const GeneratedLine line = Compose(length, random, letters);
     EXPECT_EQ(line.text.str(), "");
     EXPECT_EQ(files.OpenFiles(), 0);
     return line.failure;
@@ -341,6 +342,108 @@ TEST_F(GeneratorTest, RequestedStopEndsComposingAtTheNextContext) {
   platform::ClearStopRequest();
   EXPECT_EQ(state.Context, (std::array<std::uint8_t, 3>{0, 0, 0}));
   EXPECT_EQ(ExitStatusOf([&] { Generate(0, random); }), -1) << "the request is gone";
+}
+
+TEST_F(GeneratorTest, LettersOutsideTheSetAreNeverDrawnAndDeadEndsBackOff) {
+  // Positions 0 space, 1 a, 2 b, 3 c; the set without c. Each case composes one letter from the
+  // context "aaa".
+  const LetterSet kEvery;
+  const LetterSet kWithoutC = LetterSet::Only({1, 2});
+  struct Case {
+    const char* name;
+    support::CountFunction counts;
+    LetterSet letters;
+    double u;
+    const char* line;
+    std::uint8_t last;  // the position that the context ends in afterwards
+  };
+  const Case kCases[] = {
+      // Every context: a 1, c 1.
+      {"every letter", Everywhere({0, 1, 0, 1}), kEvery, 0.99, "c", 3},
+      {"a subset, from the context itself", Everywhere({0, 1, 0, 1}), kWithoutC, 0.99, "a", 1},
+      // "aaa" continues with c only; "?aa" with b 2 after a space, a 2 after "b".
+      {"a dead end backs off to the last two",
+       [](unsigned a, unsigned b, unsigned c, unsigned x) -> std::int32_t {
+         if (b != 1 || c != 1) return x == 0;
+         if (a == 1) return x == 3;
+         return a == 0 ? 2 * (x == 2) : a == 2 ? 2 * (x == 1) : 0;
+       },
+       kWithoutC, 0.6, "b", 2},
+      {"every letter: the dead end's own c",
+       [](unsigned a, unsigned b, unsigned c, unsigned x) -> std::int32_t {
+         return b == 1 && c == 1 && a == 1 ? x == 3 : x == 0;
+       },
+       kEvery, 0.6, "c", 3},
+      // "?aa" continues with c only, "??a" otherwise with b, the rest with a space.
+      {"then to the last one",
+       [](unsigned, unsigned b, unsigned c, unsigned x) -> std::int32_t {
+         if (c != 1) return x == 0;
+         return b == 1 ? x == 3 : x == 2;
+       },
+       kWithoutC, 0.0, "b", 2},
+      // Every context ending in a continues with c, the others with b.
+      {"then to the letters' frequencies",
+       [](unsigned, unsigned, unsigned c, unsigned x) -> std::int32_t {
+         return c == 1 ? x == 3 : x == 2;
+       },
+       kWithoutC, 0.0, "b", 2},
+      // Counts below 0 weigh nothing in the shorter contexts: b sums 1 + 1 + 0 there, as a
+      // does, not 1 + 1 - 1 (which would make u = 0.55 choose a).
+      {"counts below 0 count as 0 in the sums",
+       [](unsigned a, unsigned b, unsigned c, unsigned x) -> std::int32_t {
+         if (a == 1 && b == 1 && c == 1) return x == 3;
+         if (b != 1 || c != 1) return 0;
+         if (x == 2) return a == 3 ? -1 : 1;
+         return x == 1 && a != 3;
+       },
+       kWithoutC, 0.55, "b", 2},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("t.gl4", FourGramTable(4, c.counts));
+    state = {.Context = {1, 1, 1}, .FirstCall = false};
+    fakes::ScriptedRandom random;
+    random.uniform = {c.u};
+    EXPECT_EQ(Generate(1, random, c.letters).str(), c.line);
+    EXPECT_EQ(state.Context, (std::array<std::uint8_t, 3>{1, 1, c.last}));
+    EXPECT_TRUE(random.uniform.empty()) << "one draw for the one letter";
+  }
+}
+
+TEST_F(GeneratorTest, SetOfLettersThatNeverOccurGivesNoText) {
+  // Only b and c ever follow; a is all the set holds besides the space.
+  WriteFile("t.gl4", FourGramTable(4, Everywhere({0, 0, 1, 1})));
+  fakes::ScriptedRandom random;
+  EXPECT_EQ(FailureOf(10, random, LetterSet::Only({1})), GeneratorFailure::kNoPositiveCount);
+  // With every letter the same table composes.
+  state = {};
+  EXPECT_EQ(Generate(4, random).size(), 4u);
+}
+
+TEST_F(GeneratorTest, FirstContextAndFallbacksAreDrawnFromTheSet) {
+  // The set {space, a, c}: three positions. "b" after any context.
+  WriteFile("t.gl4", FourGramTable(4, Everywhere({0, 0, 1, 0})));
+  LoggingRandom random;
+  random.below = {2, 1, 0, 2, 1};
+  EXPECT_EQ(FailureOf(1, random, LetterSet::Only({1, 3})), GeneratorFailure::kNoPositiveCount);
+  EXPECT_EQ(random.log.substr(0, 20), "R B3 B3 B3 U B3 U B3");
+  // The context drawn (c, a, space), then the fallbacks c and a, then spaces.
+  EXPECT_EQ(state.Context, (std::array<std::uint8_t, 3>{0, 0, 0}));
+}
+
+TEST_F(GeneratorTest, LinesFromASubsetHoldEachOfItsLettersAndNoOther) {
+  alphabet = Letters(6);
+  // Counts of every kind, many contexts without any letter of the set.
+  WriteFile("t.gl4", FourGramTable(7, [](unsigned a, unsigned b, unsigned c, unsigned x) {
+              return static_cast<std::int32_t>((a * 7 + b * 3 + c * 5 + x * 11) % 13 < 4 ? x : 0);
+            }));
+  const LetterSet set = LetterSet::Only({2, 4, 5});
+  platform::StdRandom random([] { return std::uint64_t{20240601}; });
+  std::string all;
+  for (int line = 0; line < 20; ++line) all += Generate(80, random, set).str();
+  EXPECT_EQ(all.size(), 1600u);
+  EXPECT_EQ(all.find_first_not_of(" bde"), std::string::npos);
+  for (const char letter : {'b', 'd', 'e'}) EXPECT_NE(all.find(letter), std::string::npos);
 }
 
 TEST_F(GeneratorTest, LetterMissedOnceIsDrawnAboutEightTimesAsOften) {
