@@ -60,7 +60,7 @@ struct Weights {
   std::vector<std::uint16_t> factors;  // 7 x errors + 1 in 16 bits; 0 outside the set
   std::vector<std::uint8_t> allowed;   // the set's positions, in order
   std::vector<bool> in_set;
-  bool whole;                          // every position is in the set
+  bool whole;  // every position is in the set
 };
 
 // Reads exactly size bytes at offset with positional reads, one unless the system hands over
@@ -93,9 +93,7 @@ void ContextSums(const unsigned char* records, const Weights& weights, Sums& cou
     counts[x] = fourgram::DecodeCount(&records[kRecordBytes * x]);
   }
   WeightedSums(counts, weights.factors, sums);
-  for (std::int64_t& sum : sums) {
-    sum = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(sum)));
-  }
+  for (std::int64_t& sum : sums) sum = static_cast<std::int32_t>(sum);  // modulo 2^32
 }
 
 // The position the draw chooses: the first whose sum exceeds the threshold, else the fallback.

@@ -65,7 +65,8 @@ TEST_F(EnglishTable, NeverHoldsTwoSpacesInARow) {
   std::int64_t doubled = 0;
   for (unsigned a = 0; a < kN; ++a) {
     for (unsigned b = 0; b < kN; ++b) {
-      doubled += (*counts_)[RecordNumber(kN, 0, 0, a, b)] + (*counts_)[RecordNumber(kN, a, 0, 0, b)] +
+      doubled += (*counts_)[RecordNumber(kN, 0, 0, a, b)] +
+                 (*counts_)[RecordNumber(kN, a, 0, 0, b)] +
                  (*counts_)[RecordNumber(kN, a, b, 0, 0)];
     }
   }
@@ -94,7 +95,8 @@ TEST_F(EnglishTable, FollowsQWithU) {
   std::array<std::int64_t, kN> after_q{};
   for (unsigned a = 0; a < kN; ++a) {
     for (unsigned b = 0; b < kN; ++b) {
-      for (unsigned x = 0; x < kN; ++x) after_q[x] += (*counts_)[RecordNumber(kN, a, b, Pos('q'), x)];
+      for (unsigned x = 0; x < kN; ++x)
+        after_q[x] += (*counts_)[RecordNumber(kN, a, b, Pos('q'), x)];
     }
   }
   // A q that ends a word ("iraq", "q:") is a word boundary; among the letters after it, u rules.

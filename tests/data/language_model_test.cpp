@@ -34,9 +34,9 @@ std::size_t WordsTheTrainerComposes(const FourGramTable& table, unsigned letters
   std::size_t words = 0;
   for (int line = 0; line < 50; ++line) {
     const std::string text =
-        langdata::GenerateLine({.files = files, .table_file = "t.gl4", .alphabet = alphabet,
-                                .random = random},
-                               {.length = 80, .errors = errors}, state)
+        langdata::GenerateLine(
+            {.files = files, .table_file = "t.gl4", .alphabet = alphabet, .random = random},
+            {.length = 80, .errors = errors}, state)
             .text.str();
     std::size_t in_line = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -28,7 +28,7 @@ std::vector<std::int32_t> TableOf(std::string_view stream) {
   std::vector<std::int32_t> counts(langdata::fourgram::RecordCount(kN), 0);
   for (std::size_t i = 0; i + 4 <= stream.size(); ++i) {
     ++counts[RecordNumber(kN, Pos(stream[i]), Pos(stream[i + 1]), Pos(stream[i + 2]),
-                    Pos(stream[i + 3]))];
+                          Pos(stream[i + 3]))];
   }
   return counts;
 }

@@ -70,10 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     BudgetedRandom random;
     langdata::GeneratorState state;
     try {
-      const langdata::GeneratedLine line =
-          langdata::GenerateLine({.files = files, .table_file = "g.gl4", .alphabet = alphabet,
-                                  .random = random},
-                                 {.length = length, .errors = tally, .letters = set}, state);
+      const langdata::GeneratedLine line = langdata::GenerateLine(
+          {.files = files, .table_file = "g.gl4", .alphabet = alphabet, .random = random},
+          {.length = length, .errors = tally, .letters = set}, state);
       if (line.failure ? !line.text.empty() : line.text.size() != length) std::abort();
       for (const char ch : line.text.view()) {
         const int position = ch == ' ' ? 0 : ch - 'a' + 1;

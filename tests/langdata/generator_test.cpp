@@ -69,8 +69,9 @@ class GeneratorTest : public testing::FilesTest {
   }
   GeneratedLine Compose(std::uint16_t length, platform::RandomSource& random,
                         const LetterSet& letters) {
-    return GenerateLine({.files = files, .table_file = "t.gl4", .alphabet = alphabet, .random = random},
-                        {.length = length, .errors = tally, .letters = letters}, state);
+    return GenerateLine(
+        {.files = files, .table_file = "t.gl4", .alphabet = alphabet, .random = random},
+        {.length = length, .errors = tally, .letters = letters}, state);
   }
 
   Alphabet alphabet = Letters(3);
@@ -207,8 +208,7 @@ TEST_F(GeneratorTest, FailuresOfTheTableFileAreTyped) {
       {"short read: the third context lies beyond the end", 6, Op::kRead, 0, 0,
        GeneratorFailure::kTableTooShort},
       {"the first read fails", 64, Op::kReadAt, EIO, 0, GeneratorFailure::kTableTooShort},
-      {"the fourth letter's read fails", 64, Op::kReadAt, EIO, 3,
-       GeneratorFailure::kTableTooShort},
+      {"the fourth letter's read fails", 64, Op::kReadAt, EIO, 3, GeneratorFailure::kTableTooShort},
   };
   alphabet = Letters(1);
   for (const Case& c : kCases) {

@@ -49,8 +49,9 @@ inline std::string FourGramTable(unsigned n, const CountFunction& count,
     for (unsigned b = 0; b < n; ++b) {
       for (unsigned c = 0; c < n; ++c) {
         for (unsigned x = 0; x < n; ++x) {
-          fourgram::EncodeCount(count(a, b, c, x),
-                                &bytes[fourgram::RecordOffset(fourgram::RecordNumber(n, a, b, c, x))]);
+          fourgram::EncodeCount(
+              count(a, b, c, x),
+              &bytes[fourgram::RecordOffset(fourgram::RecordNumber(n, a, b, c, x))]);
         }
       }
     }
