@@ -80,16 +80,16 @@ inline constexpr std::uint32_t kMaxEmptyContexts = 100000;
 // come is a failure. Beyond 255 letters the line stores nothing more but the walk goes on.
 //
 // A set that leaves letters out never yields one of them, not even into the context: their
-// weight is 0, and the fallback and the first context are drawn from the set. Where a context has
-// no positive total over the set, the walk backs off to the shorter contexts summed from the same
-// table: the last two positions, then the last one, then none (the letters' frequencies); in
-// these sums a count below 0 counts as 0 and a sum stops at 2^31 - 1. Only when none of them has
-// a positive total either does the context move by the fallback. With every letter in the set
-// there is no back-off: each letter costs one read of one context's records.
+// weight is 0, and the fallbacks and the first call's context are drawn from the set. Where a
+// context has no positive total over the set, the walk backs off to the shorter contexts summed
+// from the same table: the last two positions, then the last one, then none (the letters'
+// frequencies); in these sums a count below 0 counts as 0 and a sum stops at 2^31 - 1. Only when
+// none of them has a positive total either does the context move by the fallback. With every letter
+// in the set there is no back-off: each letter costs one read of one context's records.
 //
-// A seek or close that fails is the fatal I/O error stop; between contexts a requested stop is
-// honoured (ProgramExit with its status).
-GeneratedLine GenerateLine(const FourGramSource& source, const LineRequest& request,
-                           GeneratorState& state);
+// A close that fails is the fatal I/O error stop; between contexts a requested stop is honoured
+// (ProgramExit with its status).
+[[nodiscard]] GeneratedLine GenerateLine(const FourGramSource& source, const LineRequest& request,
+                                         GeneratorState& state);
 
 }  // namespace tapir::langdata
