@@ -5,6 +5,7 @@
 
 #include "langdata/text_file_reader.hpp"
 #include "platform/program_exit.hpp"
+#include "platform/utf8.hpp"
 
 namespace tapir::langdata {
 
@@ -61,38 +62,11 @@ const platform::CodePage& LanguageCodePage(platform::FileService& files,
 
 bool LooksLikeUtf8(std::string_view bytes) {
   bool multibyte = false;
-  for (std::size_t i = 0; i < bytes.size();) {
-    const auto lead = static_cast<std::uint8_t>(bytes[i]);
-    int length = 1;
-    std::uint32_t code = lead;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      code = lead & 0x07;
-    } else {
-      return false;
-    }
-    if (i + length > bytes.size()) return false;
-    for (int k = 1; k < length; ++k) {
-      const auto b = static_cast<std::uint8_t>(bytes[i + k]);
-      if ((b & 0xC0) != 0x80) return false;
-      code = code << 6 | (b & 0x3F);
-    }
-    // Overlong forms, surrogates and values beyond U+10FFFF are no UTF-8.
-    if ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
-        (length == 4 && (code < 0x10000 || code > 0x10FFFF))) {
-      return false;
-    }
-    multibyte = true;
-    i += length;
+  while (!bytes.empty()) {
+    const platform::Utf8Decoded decoded = platform::DecodeUtf8(bytes);
+    if (decoded.status != platform::Utf8Decoded::Status::kOk) return false;
+    multibyte = multibyte || decoded.length > 1;
+    bytes.remove_prefix(decoded.length);
   }
   return multibyte;
 }

@@ -1,7 +1,8 @@
 #include "langdata/layouts.hpp"
 
-#include <cstdint>
 #include <vector>
+
+#include "platform/utf8.hpp"
 
 namespace tapir::langdata {
 
@@ -27,25 +28,6 @@ constexpr KeyLayout kLayouts[] = {
     {"ru", "Russian JCUKEN", {U"йцукенгшщзхъ", U"фывапролджэ", U"ячсмитьбю."}, U"ё1234567890-=\\"},
 };
 
-// Decodes UTF-8; false on a malformed sequence.
-bool DecodeUtf8(std::string_view text, std::u32string& out) {
-  out.clear();
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<std::uint8_t>(text[i]);
-    int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (length == 0 || lead > 0xF4 || i + length > text.size()) return false;
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (int k = 1; k < length; ++k) {
-      const auto b = static_cast<std::uint8_t>(text[i + k]);
-      if ((b & 0xC0) != 0x80) return false;
-      c = c << 6 | (b & 0x3F);
-    }
-    out.push_back(c);
-    i += length;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::span<const KeyLayout> BuiltInLayouts() { return kLayouts; }
@@ -68,12 +50,12 @@ std::optional<ParsedLayout> ParseLayoutFile(std::string_view text, std::string& 
     ++line_number;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty() || line.front() == '#') continue;
-    std::u32string row;
-    if (!DecodeUtf8(line, row)) {
+    std::optional<std::u32string> row = platform::DecodeUtf8Text(line);
+    if (!row) {
       error = "line " + std::to_string(line_number) + " is not valid UTF-8";
       return std::nullopt;
     }
-    rows.push_back(row);
+    rows.push_back(std::move(*row));
     line_numbers.push_back(line_number);
   }
   if (rows.size() < 3 || rows.size() > 4) {
