@@ -1,14 +1,35 @@
 #include "langdata/settings.hpp"
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "langdata/layouts.hpp"
 #include "langdata/text_file_reader.hpp"
 
 namespace tapir::langdata {
 
 namespace {
+
+// The keys of a line "number row: " (in any case) followed by exactly the row's 14 keys, none of
+// them a control byte; nullopt for any other line, free text included.
+std::optional<std::string_view> NumberRowKeys(std::string_view line) {
+  constexpr std::string_view kMarker = "number row: ";
+  if (line.size() != kMarker.size() + kNumberRowKeys) return std::nullopt;
+  for (std::size_t i = 0; i < kMarker.size(); ++i) {
+    const char c = line[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kMarker[i]) {
+      return std::nullopt;
+    }
+  }
+  const std::string_view keys = line.substr(kMarker.size());
+  for (char c : keys) {
+    if (static_cast<unsigned char>(c) < ' ') return std::nullopt;
+  }
+  return keys;
+}
 
 void LoadKeyTranslation(platform::FileService& files, const std::string& file_name,
                         KeyTranslation& keys) {
@@ -34,13 +55,15 @@ void LoadLanguageTexts(platform::FileService& files, const std::string& file_nam
   texts.ErrorsLabel = reader.ReadLine();
   for (int i = 0; i < 2; ++i) reader.ReadLine();
   for (ShortString& row : texts.KeyRows) row = reader.ReadLine();
-  // Lines past the twelfth are free text, but for an optional number row.
+  // Lines past the twelfth are free text, but for an optional number row (the last one given);
+  // a line feed alone also ends a line there.
   texts.NumberRow = ShortString();
-  constexpr std::string_view kNumberRow = "number row: ";
   while (!reader.AtEnd()) {
-    const std::string line = reader.ReadLine().str();
-    if (line.compare(0, kNumberRow.size(), kNumberRow) == 0) {
-      texts.NumberRow = ShortString(std::string_view(line).substr(kNumberRow.size()));
+    const ShortString text = reader.ReadLine();
+    for (std::string_view line = text.view(); !line.empty();) {
+      const std::size_t end = std::min(line.find('\n'), line.size());
+      if (const auto keys = NumberRowKeys(line.substr(0, end))) texts.NumberRow = *keys;
+      line.remove_prefix(std::min(end + 1, line.size()));
     }
   }
   reader.Close();

@@ -25,8 +25,8 @@ struct LanguageTexts {
   ShortString ErrorsLabel{"errors   :"};
   // The three letter rows of the keyboard image, top to bottom (KeyRows 1 to 3, zero-based).
   std::array<ShortString, 3> KeyRows{"qwertyuiop[]", "asdfghjkl;'", "zxcvbnm,./"};
-  // The 14 keys of the picture's number row, from a line "number row: ..." after line 12 of the
-  // screen-text file; empty: the picture's own "~1234567890-=\".
+  // The 14 keys of the picture's number row, from the last line after line 12 of the screen-text
+  // file that is "number row: " and those keys; empty: the picture's own "~1234567890-=\".
   ShortString NumberRow;
 };
 

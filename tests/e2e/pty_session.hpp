@@ -64,6 +64,8 @@ struct SessionOptions {
   Environment env;  // added to BaseEnvironment()
   // The program's file-size limit (RLIMIT_FSIZE) in bytes, if it is to have one.
   std::optional<rlim_t> file_size_limit;
+  // The program's address space limit (RLIMIT_AS) in bytes, if it is to have one.
+  std::optional<rlim_t> address_space_limit;
 };
 
 class PtySession {

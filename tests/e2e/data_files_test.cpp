@@ -1,0 +1,68 @@
+// The data files as a user may have them: huge, named by long paths, unreadable.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "e2e/pty_session.hpp"
+#include "e2e/trainer_fixture.hpp"
+
+namespace tapir::e2e {
+namespace {
+
+// The address space the trainer is given with a huge data file: a file read whole would not fit.
+// The sanitizers' runtime reserves terabytes of it, so their builds run without the limit.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::optional<rlim_t> kAddressSpace;
+#else
+constexpr std::optional<rlim_t> kAddressSpace = rlim_t{256} << 20;
+#endif
+
+constexpr std::uint64_t kHugeSize = std::uint64_t{4} << 30;
+
+std::unique_ptr<PtySession> StartLimited(const TempDir& dir) {
+  SessionOptions options;
+  options.dir = dir.path();
+  options.address_space_limit = kAddressSpace;
+  return std::make_unique<PtySession>(TrainerBinary(), std::move(options));
+}
+
+TEST(HugeDataFileTest, OfEachKindTheTrainerStartsPromptlyInLittleMemory) {
+  struct Case {
+    const char* file;
+    std::string head;  // the file's first bytes; the rest of its 4 GiB is a hole, all bytes 0
+  };
+  const Case kCases[] = {
+      // The letters, then a line without an end where the code page could stand.
+      {"eng.alp", AlphabetFile("asd")},
+      // Nothing but bytes 0: each is one endless line, as good as no file.
+      {"eng.trn", ""},
+      {"eng.lng", ""},
+      {"color.ini", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.file);
+    TempDir dir;
+    WriteLanguage(dir);
+    WriteSparse(dir, c.file, kHugeSize, 0, c.head);
+    auto s = StartLimited(dir);
+    ASSERT_FALSE(WaitForLine(*s).empty());
+    s->Send(kEsc);
+    ASSERT_TRUE(s->WaitFor("the farewell screen", [&] { return s->RowText(1) == kTitle; }));
+    s->Send("x");
+    EXPECT_EQ(s->WaitExit(), 0);
+  }
+}
+
+TEST(HugeDataFileTest, AnAlphabetOfBytesZeroIsAnEmptyOneAsBefore) {
+  TempDir dir;
+  WriteLanguage(dir);
+  WriteSparse(dir, "eng.alp", kHugeSize);
+  auto s = StartLimited(dir);
+  EXPECT_EQ(s->WaitExit(), 1);
+  EXPECT_TRUE(s->ScreenContains("the alphabet \"eng.alp\" is missing or empty")) << s->Dump();
+}
+
+}  // namespace
+}  // namespace tapir::e2e
