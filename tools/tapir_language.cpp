@@ -262,7 +262,6 @@ std::u32string ReadAlphabetFile(const std::string& path, int& code_page) {
   if (path.size() < 4 || path.substr(path.size() - 4) != ".alp") {
     throw Failure("the alphabet file's name must end in .alp: " + path, 2);
   }
-  if (path.size() > ShortString::kMaxLength) throw Failure("the alphabet file name is too long", 2);
   platform::PosixFileService files;
   langdata::Alphabet alphabet;
   try {

@@ -1,6 +1,8 @@
 #include "langdata/settings.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,6 +10,7 @@
 
 #include "langdata/layouts.hpp"
 #include "langdata/text_file_reader.hpp"
+#include "platform/program_exit.hpp"
 
 namespace tapir::langdata {
 
@@ -105,7 +108,13 @@ void CheckDataFiles(platform::FileService& files, std::string_view file_base,
   for (const std::string& name :
        {base + ".alp", base + ".gl4", base + ".trn", base + ".lng", std::string(color_file)}) {
     std::unique_ptr<platform::File> file;
-    if (files.Open(name, file) == 0) file->Close();
+    const int error = files.Open(name, file);
+    if (error == 0) file->Close();
+    // The loaders take a file that fails to open for missing: a name too long would be told as a
+    // missing table.
+    if (error == ENAMETOOLONG) {
+      throw ProgramExit(1, "Tapir: \"" + name + "\" cannot be opened: " + std::strerror(error));
+    }
   }
 }
 

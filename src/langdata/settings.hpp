@@ -50,8 +50,8 @@ void LoadSettings(platform::FileService& files, std::string_view file_base,
                   ColorSettings& colors);
 
 // Opens and closes each data file of the language (file_base + .alp, .gl4, .trn, .lng) and the
-// colour file, so that one that is no regular file ends the program (see FileService::Open)
-// before anything is done.
+// colour file, so that one that is no regular file (see FileService::Open), or a name too long
+// for the system, ends the program with status 1 before anything is done.
 void CheckDataFiles(platform::FileService& files, std::string_view file_base,
                     std::string_view color_file);
 

@@ -40,7 +40,7 @@ namespace {
   // files in UTF-8 are refused before the terminal is taken over.
   platform::PosixFileService files;
   const langdata::DataLocation data =
-      langdata::LocateData(trainer::LanguageNameFromArguments(arguments).view(), search,
+      langdata::LocateData(trainer::LanguageNameFromArguments(arguments), search,
                            langdata::OpensForReading(files));
   const std::string& language = data.LanguageBase;
   // A FIFO or a device is refused here already.

@@ -68,7 +68,7 @@ const char* const kFarewellAuthor = "Author : the Tapir developers";
 const char* const kFarewellEmail = "E-mail : tapir@example.org";
 const char* const kFarewellWeb = "Web    : https://tapir.example.org";
 
-ShortString LanguageNameFromArguments(const std::vector<std::string>& arguments) {
+std::string LanguageNameFromArguments(const std::vector<std::string>& arguments) {
   std::string line;
   for (const std::string& argument : arguments) {
     line += argument;
@@ -76,9 +76,8 @@ ShortString LanguageNameFromArguments(const std::vector<std::string>& arguments)
   }
   const auto is_separator = [](char c) { return static_cast<unsigned char>(c) <= 32; };
   const auto begin = std::find_if_not(line.begin(), line.end(), is_separator);
-  if (begin == line.end()) return ShortString("eng");
-  const auto end = std::find_if(begin, line.end(), is_separator);
-  return ShortString(std::string_view(&*begin, static_cast<std::size_t>(end - begin)));
+  if (begin == line.end()) return "eng";
+  return std::string(begin, std::find_if(begin, line.end(), is_separator));
 }
 
 std::int32_t TickDifference(std::uint32_t before, std::uint32_t after) {

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "e2e/pty_session.hpp"
 #include "e2e/trainer_fixture.hpp"
@@ -20,6 +23,12 @@ constexpr std::optional<rlim_t> kAddressSpace = rlim_t{256} << 20;
 #endif
 
 constexpr std::uint64_t kHugeSize = std::uint64_t{4} << 30;
+
+void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << path;
+}
 
 std::unique_ptr<PtySession> StartLimited(const TempDir& dir) {
   SessionOptions options;
@@ -62,6 +71,37 @@ TEST(HugeDataFileTest, AnAlphabetOfBytesZeroIsAnEmptyOneAsBefore) {
   auto s = StartLimited(dir);
   EXPECT_EQ(s->WaitExit(), 1);
   EXPECT_TRUE(s->ScreenContains("the alphabet \"eng.alp\" is missing or empty")) << s->Dump();
+}
+
+TEST(LongPathTest, ALanguageNamedByAPathLongerThan255CharactersIsFoundWhole) {
+  TempDir dir;
+  std::filesystem::path folder = dir.path();
+  for (char name = 'a'; name < 'e'; ++name) folder /= std::string(200, name);
+  std::filesystem::create_directories(folder);
+  const std::string language = (folder / "lang").string();
+  ASSERT_GT(language.size(), 800u);
+  WriteFile(folder / "lang.alp", AlphabetFile("asd"));
+  WriteFile(folder / "lang.gl4", FourGramFile(3));
+  auto s = StartTrainer(dir, {language});
+  ASSERT_FALSE(WaitForLine(*s).empty());
+  s->Send(kEsc);
+  ASSERT_TRUE(s->WaitFor("the farewell screen", [&] { return s->RowText(1) == kTitle; }));
+  s->Send("x");
+  EXPECT_EQ(s->WaitExit(), 0);
+}
+
+TEST(LongPathTest, ANameLongerThanTheSystemTakesIsRefusedAsTooLong) {
+  std::string beyond_path_max = ".";
+  while (beyond_path_max.size() <= 4096) beyond_path_max += "/" + std::string(200, 'd');
+  const std::string kNames[] = {beyond_path_max + "/lang", std::string(300, 'l')};
+  for (const std::string& name : kNames) {
+    SCOPED_TRACE(name.size());
+    TempDir dir;
+    const PipedResult r = RunPiped(TrainerBinary(), {name}, dir.path(), BaseEnvironment());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Tapir: \"" + name + ".alp\" cannot be opened: File name too long\n");
+    EXPECT_TRUE(r.out.empty()) << r.out;
+  }
 }
 
 }  // namespace

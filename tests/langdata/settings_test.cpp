@@ -207,6 +207,31 @@ TEST_F(SettingsTest, KeyTranslationPairsComeFromTheFirstTwoBytesOfEachLine) {
   }
 }
 
+TEST_F(SettingsTest, CheckingTheFilesRefusesOnlyANameTooLongForTheSystem) {
+  using Op = fakes::MemoryFileService::Operation;
+  struct Case {
+    const char* file;
+    int error;  // of its open
+    int status;
+  };
+  const Case kCases[] = {
+      {"t.lng", ENAMETOOLONG, 1}, {"color.ini", ENAMETOOLONG, 1}, {"t.alp", ENOENT, -1},
+      {"t.trn", EACCES, -1},      {"t.gl4", EISDIR, -1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.file);
+    WriteFile(c.file, "x");
+    files.FailOn(c.file, Op::kOpen, c.error);
+    std::string message;
+    EXPECT_EQ(ExitStatusOf([&] { CheckDataFiles(files, "t", "color.ini"); }, &message), c.status);
+    if (c.status == 1) {
+      EXPECT_EQ(message, std::string("Tapir: \"") + c.file +
+                             "\" cannot be opened: " + std::strerror(ENAMETOOLONG));
+    }
+  }
+  EXPECT_EQ(files.OpenFiles(), 0);
+}
+
 TEST_F(SettingsTest, DeviceErrorInAnyFileIsTheFatalStopWithTheSystemCode) {
   using Op = fakes::MemoryFileService::Operation;
   struct Case {

@@ -104,12 +104,15 @@ TEST(LanguageNameTest, FirstRunOfTheArgumentsCaseKept) {
     std::vector<std::string> arguments;
     const char* name;
   };
+  // A path names files, not a text on the screen: it is kept whole.
+  const std::string long_path = "/" + std::string(200, 'd') + "/" + std::string(200, 'l');
   const Case kCases[] = {
-      {{}, "eng"}, {{"ENG", "XY"}, "ENG"}, {{"  de\tfr"}, "de"}, {{""}, "eng"}, {{"", "ru"}, "ru"},
+      {{}, "eng"},   {{"ENG", "XY"}, "ENG"}, {{"  de\tfr"}, "de"},
+      {{""}, "eng"}, {{"", "ru"}, "ru"},     {{long_path}, long_path.c_str()},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(LanguageNameFromArguments(c.arguments), ShortString(c.name));
+    EXPECT_EQ(LanguageNameFromArguments(c.arguments), c.name);
   }
 }
 
