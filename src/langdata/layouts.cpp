@@ -1,5 +1,6 @@
 #include "langdata/layouts.hpp"
 
+#include <cstdio>
 #include <vector>
 
 #include "platform/utf8.hpp"
@@ -54,6 +55,21 @@ std::optional<ParsedLayout> ParseLayoutFile(std::string_view text, std::string& 
     if (!row) {
       error = "line " + std::to_string(line_number) + " is not valid UTF-8";
       return std::nullopt;
+    }
+    // A control character is no key: a tab, most likely put between keys.
+    for (char32_t c : *row) {
+      if (c == U'\t') {
+        error = "line " + std::to_string(line_number) +
+                " holds a tab; a row's keys follow each other with nothing between them";
+        return std::nullopt;
+      }
+      if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+        char code[8];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+        error = "line " + std::to_string(line_number) + " holds the control character " + code +
+                ", which is no key";
+        return std::nullopt;
+      }
     }
     rows.push_back(std::move(*row));
     line_numbers.push_back(line_number);

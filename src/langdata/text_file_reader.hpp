@@ -48,6 +48,8 @@ class TextFileReader {
   void SkipLine();
   // True at the physical end or in front of a byte 26.
   bool AtEnd();
+  // The line the position is on, from 1: the carriage returns passed, plus one.
+  std::size_t Line() const { return line_ends_ + 1; }
 
  private:
   static constexpr int kEndOfData = 26;

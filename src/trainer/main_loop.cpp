@@ -26,7 +26,8 @@ constexpr TextAttribute kFarewellTitleColor = 15;
 // The lines that tell why no line could be composed, as the user sees them.
 std::vector<std::string> GeneratorFailureLines(langdata::GeneratorFailure failure,
                                                const langdata::DataLocation& data,
-                                               const langdata::Alphabet& alphabet) {
+                                               const langdata::Alphabet& alphabet,
+                                               platform::FileService& files) {
   const std::string table = "File \"" + data.LanguageBase + ".gl4\"";
   switch (failure) {
     case langdata::GeneratorFailure::kTableNotOpened: {
@@ -42,8 +43,9 @@ std::vector<std::string> GeneratorFailureLines(langdata::GeneratorFailure failur
       return {"ERROR!!!???"};
     case langdata::GeneratorFailure::kNoPositiveCount:
       if (alphabet.Count == 0) {
-        return {table + " gives no text: the alphabet \"" + data.LanguageBase +
-                ".alp\" is missing or empty."};
+        const std::string alphabet_file = data.LanguageBase + ".alp";
+        return {table + " gives no text: the alphabet \"" + alphabet_file + "\" " +
+                langdata::WhyNoLetters(files, alphabet_file) + "."};
       }
       return {table + " gives no text: none of its contexts has a positive count."};
     case langdata::GeneratorFailure::kNoReachableCount:
@@ -56,8 +58,7 @@ std::vector<std::string> GeneratorFailureLines(langdata::GeneratorFailure failur
 
 // Exactly 80 characters: name, version (the project's, from the build) and the command keys.
 const char kBannerText[] =
-    " Tapir " TAPIR_VERSION
-    "  | F1 Help | F2 Keyboard | F3 Metronome | PgUp/PgDn Tempo | Esc Quit";
+    " Tapir " TAPIR_VERSION "  | F1 Help | F2 Keyboard | F3 Metronome | PgUp/PgDn Tempo | Esc Quit";
 static_assert(sizeof(kBannerText) - 1 == 80, "the banner fills row 25 exactly");
 
 const char* const kFarewellTitle =
@@ -139,7 +140,8 @@ void Trainer::ComposeAndShowLine() {
   if (composed.failure) {
     // The message stands on the practice screen and again, with the same status, once the
     // terminal is restored.
-    const std::vector<std::string> lines = GeneratorFailureLines(*composed.failure, Data, Alphabet);
+    const std::vector<std::string> lines =
+        GeneratorFailureLines(*composed.failure, Data, Alphabet, ports_.files);
     std::string message;
     for (const std::string& line : lines) {
       ports_.console.Write(line);

@@ -1,10 +1,14 @@
 // The data files as a user may have them: huge, named by long paths, unreadable.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -103,6 +107,59 @@ TEST(LongPathTest, ANameLongerThanTheSystemTakesIsRefusedAsTooLong) {
     EXPECT_TRUE(r.out.empty()) << r.out;
   }
 }
+
+// A way to make the alphabet unreadable, and the system's reason it gives.
+struct Unreadable {
+  const char* name;
+  const char* test_name;
+  void (*make)(const std::filesystem::path& path);
+  int error;
+  bool only_without_root;  // root reads a file whatever its mode
+};
+
+void PrintTo(const Unreadable& way, std::ostream* out) { *out << way.name; }
+
+const Unreadable kUnreadable[] = {
+    {"a file of mode 000", "ModeZero",
+     [](const std::filesystem::path& path) {
+       WriteFile(path, AlphabetFile("asd"));
+       std::filesystem::permissions(path, std::filesystem::perms::none);
+     },
+     EACCES, true},
+    {"a folder", "Folder",
+     [](const std::filesystem::path& path) { std::filesystem::create_directory(path); }, EISDIR,
+     false},
+    {"a symbolic link to itself", "LinkToItself",
+     [](const std::filesystem::path& path) {
+       std::filesystem::create_symlink(path.filename(), path);
+     },
+     ELOOP, false},
+};
+
+class UnreadableAlphabetTest : public ::testing::TestWithParam<Unreadable> {};
+
+TEST_P(UnreadableAlphabetTest, IsToldUnreadableWithTheSystemsReason) {
+  const Unreadable& way = GetParam();
+  if (way.only_without_root && geteuid() == 0) GTEST_SKIP() << "root reads it all the same";
+  TempDir dir;
+  WriteLanguage(dir);  // a table that gives no text without its alphabet
+  std::filesystem::remove(dir.path() / "eng.alp");
+  way.make(dir.path() / "eng.alp");
+  auto s = StartTrainer(dir);
+  EXPECT_EQ(s->WaitExit(), 1);
+  std::string rows;  // the message, whatever rows it wraps over
+  for (int row = 1; row <= s->Rows(); ++row) rows += s->Row(row);
+  EXPECT_NE(rows.find("File \"eng.gl4\" gives no text: the alphabet \"eng.alp\" cannot be read: " +
+                      std::string(std::strerror(way.error)) + "."),
+            std::string::npos)
+      << s->Dump();
+  EXPECT_TRUE(s->TerminalCooked());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, UnreadableAlphabetTest, ::testing::ValuesIn(kUnreadable),
+                         [](const ::testing::TestParamInfo<Unreadable>& param_info) {
+                           return std::string(param_info.param.test_name);
+                         });
 
 }  // namespace
 }  // namespace tapir::e2e

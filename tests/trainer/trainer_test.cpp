@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -284,6 +286,7 @@ TEST_F(TrainerTest, LineThatCannotBeComposedEndsWithItsMessageOnTheScreenAndAfte
     std::string alphabet;  // empty: no alphabet file
     std::string table;     // empty: no table
     std::string message;
+    bool alphabet_folder = false;  // a folder stands where the alphabet should
   };
   const Case kCases[] = {
       {"no table", support::AlphabetFile("ab"), "", kNotFound},
@@ -295,6 +298,8 @@ TEST_F(TrainerTest, LineThatCannotBeComposedEndsWithItsMessageOnTheScreenAndAfte
        kNoText + "none of its contexts has a positive count."},
       {"no alphabet", "", support::FourGramTable(1, support::Everywhere({0})),
        kNoText + "the alphabet \"t.alp\" is missing or empty."},
+      {"an alphabet that cannot be read", "", support::FourGramTable(1, support::Everywhere({0})),
+       kNoText + "the alphabet \"t.alp\" cannot be read: " + std::strerror(EISDIR) + ".", true},
       // (0,0,0), with the sums (5, -5, -5), always chooses the space; only (1,1,1) gives a letter.
       {"a walk caught in a circle", support::AlphabetFile("ab"),
        support::FourGramTable(3,
@@ -309,6 +314,7 @@ TEST_F(TrainerTest, LineThatCannotBeComposedEndsWithItsMessageOnTheScreenAndAfte
     files.Remove("t.alp");
     files.Remove("t.gl4");
     if (!c.alphabet.empty()) files.Write("t.alp", c.alphabet);
+    if (c.alphabet_folder) files.MakeDirectory("t.alp");
     if (!c.table.empty()) files.Write("t.gl4", c.table);
     Trainer failing(ports, here);
     failing.StartUp();
