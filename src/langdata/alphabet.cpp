@@ -53,7 +53,7 @@ std::string WhyNoLetters(platform::FileService& files, const std::string& file_n
   std::unique_ptr<platform::File> file;
   const int error = files.Open(file_name, file);
   if (error == 0 || error == ENOENT) return "is missing or empty";
-  return std::string("cannot be read: ") + std::strerror(error);
+  return std::string("is unreadable: ") + std::strerror(error);
 }
 
 void CountError(std::uint8_t ch, const Alphabet& alphabet, ErrorTally& tally) {

@@ -32,7 +32,7 @@ using ErrorTally = std::array<std::uint16_t, 100>;
 bool LoadAlphabet(platform::FileService& files, const std::string& file_name, Alphabet& alphabet);
 
 // Why the alphabet file gave no letters, for a message: "is missing or empty", or for a file that
-// is there but cannot be opened, "cannot be read: " and the system's reason.
+// is there but cannot be opened, "is unreadable: " and the system's reason.
 std::string WhyNoLetters(platform::FileService& files, const std::string& file_name);
 
 // Counts one error against the first position holding ch; nothing if none does.

@@ -58,7 +58,8 @@ std::vector<std::string> GeneratorFailureLines(langdata::GeneratorFailure failur
 
 // Exactly 80 characters: name, version (the project's, from the build) and the command keys.
 const char kBannerText[] =
-    " Tapir " TAPIR_VERSION "  | F1 Help | F2 Keyboard | F3 Metronome | PgUp/PgDn Tempo | Esc Quit";
+    " Tapir " TAPIR_VERSION
+    "  | F1 Help | F2 Keyboard | F3 Metronome | PgUp/PgDn Tempo | Esc Quit";
 static_assert(sizeof(kBannerText) - 1 == 80, "the banner fills row 25 exactly");
 
 const char* const kFarewellTitle =

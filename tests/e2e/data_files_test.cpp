@@ -149,7 +149,7 @@ TEST_P(UnreadableAlphabetTest, IsToldUnreadableWithTheSystemsReason) {
   EXPECT_EQ(s->WaitExit(), 1);
   std::string rows;  // the message, whatever rows it wraps over
   for (int row = 1; row <= s->Rows(); ++row) rows += s->Row(row);
-  EXPECT_NE(rows.find("File \"eng.gl4\" gives no text: the alphabet \"eng.alp\" cannot be read: " +
+  EXPECT_NE(rows.find("File \"eng.gl4\" gives no text: the alphabet \"eng.alp\" is unreadable: " +
                       std::string(std::strerror(way.error)) + "."),
             std::string::npos)
       << s->Dump();

@@ -299,7 +299,7 @@ TEST_F(TrainerTest, LineThatCannotBeComposedEndsWithItsMessageOnTheScreenAndAfte
       {"no alphabet", "", support::FourGramTable(1, support::Everywhere({0})),
        kNoText + "the alphabet \"t.alp\" is missing or empty."},
       {"an alphabet that cannot be read", "", support::FourGramTable(1, support::Everywhere({0})),
-       kNoText + "the alphabet \"t.alp\" cannot be read: " + std::strerror(EISDIR) + ".", true},
+       kNoText + "the alphabet \"t.alp\" is unreadable: " + std::strerror(EISDIR) + ".", true},
       // (0,0,0), with the sums (5, -5, -5), always chooses the space; only (1,1,1) gives a letter.
       {"a walk caught in a circle", support::AlphabetFile("ab"),
        support::FourGramTable(3,
