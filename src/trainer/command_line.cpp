@@ -10,6 +10,7 @@
 #include "langdata/text_file_reader.hpp"
 #include "platform/code_page.hpp"
 #include "platform/program_exit.hpp"
+#include "platform/utf8.hpp"
 
 namespace tapir::trainer {
 
@@ -82,6 +83,7 @@ Exit status:
   0    after the farewell screen, or after --help, --version, --list
   1    the four-gram table is missing or unusable, or the terminal is unusable
   2    the command line cannot be understood
+  73   the sound recording cannot be made, or it stopped short
   106  an invalid number in a data file
   203  out of memory
   215  arithmetic overflow of the keystroke count
@@ -123,19 +125,6 @@ void PrintVersion(std::ostream& out) {
       << "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
-void AppendUtf8(std::string& text, char32_t c) {
-  if (c < 0x80) {
-    text += static_cast<char>(c);
-  } else if (c < 0x800) {
-    text += static_cast<char>(0xC0 | (c >> 6));
-    text += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    text += static_cast<char>(0xE0 | (c >> 12));
-    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    text += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // Line 1 of the language's alphabet file, read as the trainer reads it, in the characters of the
 // language's code page; empty when there is no such file or its code page is not supported.
 std::string AlphabetName(platform::FileService& files, const std::string& base) {
@@ -150,7 +139,8 @@ std::string AlphabetName(platform::FileService& files, const std::string& base) 
   const ShortString line = reader.ReadLine();
   reader.Close();
   std::string name;
-  for (std::size_t i = 0; i < line.size(); ++i) AppendUtf8(name, page->ToUnicode(line[i]));
+  for (std::size_t i = 0; i < line.size(); ++i)
+    platform::AppendUtf8(name, page->ToUnicode(line[i]));
   return name;
 }
 

@@ -1,7 +1,7 @@
-// Tapir: builds the real machine (terminal, timer thread, tone generator) and runs the trainer.
-// Every way out unwinds through here: the trainer removes its timer routine, the tone stops, the
-// timer thread ends, the terminal is restored, and only then is a closing message printed, so it
-// stays readable on the normal screen.
+// Tapir: builds the real machine (tone generator, terminal, timer thread) and runs the trainer.
+// Every way out unwinds through here: the trainer removes its timer routine, the timer thread
+// ends, the terminal is restored, the tone stops, and only then is a closing message printed, so
+// it stays readable on the normal screen.
 
 #include <cstdio>
 #include <exception>
@@ -31,31 +31,47 @@
 
 namespace {
 
+// A beep's wait takes in the keys as they come, so that a flood is dropped as it arrives; the
+// terminal is taken back from the tone generator, which outlives it, before it is restored.
+class KeyboardServed {
+ public:
+  KeyboardServed(tapir::platform::ToneGenerator& tone, tapir::platform::Keyboard& keyboard)
+      : tone_(tone) {
+    tone_.ServeKeyboard(&keyboard);
+  }
+  ~KeyboardServed() { tone_.ServeKeyboard(nullptr); }
+  KeyboardServed(const KeyboardServed&) = delete;
+  KeyboardServed& operator=(const KeyboardServed&) = delete;
+
+ private:
+  tapir::platform::ToneGenerator& tone_;
+};
+
 [[noreturn]] void RunProgram(const std::vector<std::string>& arguments,
-                             const tapir::langdata::SearchEnvironment& search) {
+                             const tapir::langdata::SearchEnvironment& search,
+                             std::string& recording_stop) {
   using namespace tapir;
   platform::StopOnTerminationSignals();  // until the terminal takes them over
   // The language's code page decides how the terminal shows the cells and takes typed letters;
   // files in UTF-8 are refused before the terminal is taken over.
   platform::PosixFileService files;
-  const langdata::DataLocation data =
-      langdata::LocateData(trainer::LanguageNameFromArguments(arguments).view(), search,
-                           langdata::OpensForReading(files));
+  const langdata::DataLocation data = langdata::LocateData(
+      trainer::LanguageNameFromArguments(arguments), search, langdata::OpensForReading(files));
   const std::string& language = data.LanguageBase;
   // A FIFO or a device is refused here already.
   langdata::CheckDataFiles(files, language, data.ColorFile);
   const platform::CodePage& page = langdata::LanguageCodePage(files, language);
   langdata::CheckLanguageEncoding(files, language, page);
   std::optional<langdata::LayoutChoice> layout = langdata::LayoutFromEnvironment(files, page);
+  // So is a sound file that cannot be recorded to.
+  const std::unique_ptr<platform::ToneGenerator> tone = platform::OpenToneOutput(recording_stop);
   platform::VideoMemory video;
   platform::Console console(video);
   platform::NcursesTerminal terminal(video, console, page);
+  const KeyboardServed served(*tone, terminal);
   platform::TimeOfDayCounter time_of_day(platform::TicksSinceMidnight());
   platform::ThreadTimer timer(&time_of_day);
   platform::CurrentTicks current_ticks(timer, time_of_day);
-  const std::unique_ptr<platform::ToneGenerator> tone = platform::OpenToneOutput();
-  // A beep's wait takes in the keys as they come, so that a flood is dropped as it arrives.
-  tone->ServeKeyboard(&terminal);
   platform::StdRandom random;
   // The terminal serves as both the display and the keyboard, the timer's own time-of-day count,
   // caught up at every read, as the clock.
@@ -68,9 +84,8 @@ namespace {
                                                  .tone = *tone,
                                                  .random = random,
                                                  .files = files},
-                           search);
-  trainer.Layout = std::move(layout);
-  trainer.Run(arguments);
+                           data, std::move(layout));
+  trainer.Run();
 }
 
 }  // namespace
@@ -83,9 +98,10 @@ int main(int argc, char** argv) {
       trainer::ProcessSearchEnvironment(platform::ExecutablePath());
   int status = 0;
   std::string message;
+  std::string recording_stop;
   try {
     if (command.Action == trainer::CommandAction::Train) {
-      RunProgram(command.LanguageArguments, search);
+      RunProgram(command.LanguageArguments, search, recording_stop);
     }
     platform::PosixFileService files;
     status = trainer::RunInfoAction(command, search, files, std::cout, std::cerr);
@@ -106,5 +122,11 @@ int main(int argc, char** argv) {
   // A normal end's closing line is the session's figures, the program's output; any other is a
   // diagnostic.
   if (!message.empty()) std::fprintf(status == 0 ? stdout : stderr, "%s\n", message.c_str());
+  // A recording that stopped short is told after it; a session that went to its end then fails,
+  // any other end keeps its own status.
+  if (!recording_stop.empty()) {
+    std::fprintf(stderr, "%s\n", recording_stop.c_str());
+    if (status == 0) status = kRecordingStatus;
+  }
   return status;
 }

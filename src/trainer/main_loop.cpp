@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "langdata/alphabet.hpp"
 #include "langdata/generator.hpp"
@@ -20,6 +22,38 @@ constexpr std::uint8_t kEnter = 13;
 constexpr TextAttribute kBannerColor = 9;
 constexpr TextAttribute kFarewellColor = 7;
 constexpr TextAttribute kFarewellTitleColor = 15;
+
+// The lines that tell why no line could be composed, as the user sees them.
+std::vector<std::string> GeneratorFailureLines(langdata::GeneratorFailure failure,
+                                               const langdata::DataLocation& data,
+                                               const langdata::Alphabet& alphabet,
+                                               platform::FileService& files) {
+  const std::string table = "File \"" + data.LanguageBase + ".gl4\"";
+  switch (failure) {
+    case langdata::GeneratorFailure::kTableNotOpened: {
+      std::vector<std::string> lines = {
+          table + " not found or the incoming parameters is unsuitable..",
+          "Tapir <language name, i.e. \"eng\">"};
+      if (!data.Found && !data.Searched.empty()) {
+        lines.push_back(langdata::SearchedFoldersLine(data.Searched));
+      }
+      return lines;
+    }
+    case langdata::GeneratorFailure::kTableTooShort:
+      return {"ERROR!!!???"};
+    case langdata::GeneratorFailure::kNoPositiveCount:
+      if (alphabet.Count == 0) {
+        const std::string alphabet_file = data.LanguageBase + ".alp";
+        return {table + " gives no text: the alphabet \"" + alphabet_file + "\" " +
+                langdata::WhyNoLetters(files, alphabet_file) + "."};
+      }
+      return {table + " gives no text: none of its contexts has a positive count."};
+    case langdata::GeneratorFailure::kNoReachableCount:
+      return {table + " gives no text: no context it leads to has a positive count."};
+  }
+  return {};
+}
+
 }  // namespace
 
 // Exactly 80 characters: name, version (the project's, from the build) and the command keys.
@@ -36,7 +70,7 @@ const char* const kFarewellAuthor = "Author : the Tapir developers";
 const char* const kFarewellEmail = "E-mail : tapir@example.org";
 const char* const kFarewellWeb = "Web    : https://tapir.example.org";
 
-ShortString LanguageNameFromArguments(const std::vector<std::string>& arguments) {
+std::string LanguageNameFromArguments(const std::vector<std::string>& arguments) {
   std::string line;
   for (const std::string& argument : arguments) {
     line += argument;
@@ -44,26 +78,8 @@ ShortString LanguageNameFromArguments(const std::vector<std::string>& arguments)
   }
   const auto is_separator = [](char c) { return static_cast<unsigned char>(c) <= 32; };
   const auto begin = std::find_if_not(line.begin(), line.end(), is_separator);
-  if (begin == line.end()) return ShortString("eng");
-  const auto end = std::find_if(begin, line.end(), is_separator);
-  return ShortString(std::string_view(&*begin, static_cast<std::size_t>(end - begin)));
-}
-
-std::string SessionSummary(const SessionRecord& session) {
-  if (session.Characters == 0 && session.Errors == 0) return "Tapir: no lines typed.";
-  const auto count = [](std::uint64_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-  };
-  std::string text = "Tapir: " + count(session.Lines, "line", "lines") + ", " +
-                     count(session.Characters, "character", "characters");
-  if (session.TimedKeys > 0 && session.TimedKeys <= INT32_MAX && !session.Seconds.IsZero()) {
-    const stats::Extended mean =
-        session.Seconds / stats::Extended(static_cast<std::int32_t>(session.TimedKeys));
-    if (const auto per_minute = (stats::Extended(60) / mean).RoundToInt32()) {
-      text += " at " + std::to_string(*per_minute) + " characters a minute";
-    }
-  }
-  return text + ", " + count(session.Errors, "error", "errors") + ".";
+  if (begin == line.end()) return "eng";
+  return std::string(begin, std::find_if(begin, line.end(), is_separator));
 }
 
 std::int32_t TickDifference(std::uint32_t before, std::uint32_t after) {
@@ -72,33 +88,35 @@ std::int32_t TickDifference(std::uint32_t before, std::uint32_t after) {
   return difference;
 }
 
-Trainer::Trainer(const TrainerPorts& ports, langdata::SearchEnvironment search)
-    : Metronome(ports.timer, ports.tone.FromTimerRoutine()),
-      ports_(ports),
-      search_(std::move(search)) {}
+Trainer::Trainer(const TrainerPorts& ports, langdata::DataLocation data,
+                 std::optional<langdata::LayoutChoice> layout)
+    : ports_(ports),
+      Data(std::move(data)),
+      Layout(std::move(layout)),
+      Metronome(ports.timer, ports.tone.FromTimerRoutine()) {}
 
 Trainer::~Trainer() {
   if (Metronome.HookInstalled()) Metronome.RemoveMetronome();
 }
 
-void Trainer::Run(const std::vector<std::string>& arguments) {
-  StartUp(arguments);
+void Trainer::Run() {
+  StartUp();
   for (;;) {
     ComposeAndShowLine();
     KeystrokeLoop();
-    Metronome.TypingActive.store(0);
     EndOfLineWait();
   }
 }
 
-void Trainer::StartUp(const std::vector<std::string>& arguments) {
+PracticeSettings Trainer::Settings() const {
+  return {.KeyboardVisible = KeyboardVisible,
+          .KeyClick = KeyClick,
+          .MetronomeOn = Metronome.MetronomeOn(),
+          .BeatPeriod = Metronome.BeatPeriod()};
+}
+
+void Trainer::StartUp() {
   Metronome.InstallMetronome();
-  LanguageName = LanguageNameFromArguments(arguments);
-  Data =
-      langdata::LocateData(LanguageName.view(), search_, langdata::OpensForReading(ports_.files));
-  if (!Data.Found && !Data.Searched.empty()) {
-    Generator.MissingTableNote = langdata::SearchedFoldersLine(Data.Searched);
-  }
   langdata::LoadSettings(ports_.files, Data.LanguageBase, Data.ColorFile, KeyTranslation,
                          LanguageTexts, ColorSettings);
   if (Layout) langdata::ApplyLayout(*Layout, LanguageTexts, KeyTranslation);
@@ -114,23 +132,41 @@ void Trainer::StartUp(const std::vector<std::string>& arguments) {
 }
 
 void Trainer::ComposeAndShowLine() {
-  PracticeLine = langdata::GenerateLine(kLineLength, Data.LanguageBase, Alphabet, ErrorTally,
-                                        ports_.files, ports_.random, ports_.console, Generator);
-  Metronome.TypingActive.store(1);
+  const langdata::GeneratedLine composed =
+      langdata::GenerateLine({.files = ports_.files,
+                              .table_file = Data.LanguageBase + ".gl4",
+                              .alphabet = Alphabet,
+                              .random = ports_.random},
+                             {.length = kLineLength, .errors = ErrorTally}, Generator);
+  if (composed.failure) {
+    // The message stands on the practice screen and again, with the same status, once the
+    // terminal is restored.
+    const std::vector<std::string> lines =
+        GeneratorFailureLines(*composed.failure, Data, Alphabet, ports_.files);
+    std::string message;
+    for (const std::string& line : lines) {
+      ports_.console.Write(line);
+      ports_.console.WriteLine();
+      if (!message.empty()) message += '\n';
+      message += line;
+    }
+    throw ProgramExit(1, message);
+  }
+  PracticeLine = composed.text;
+  Metronome.SetTypingActive(true);
   platform::Console& console = ports_.console;
-  console.SetAttribute(LineErrors == 0 ? ColorSettings.LineColor
-                                       : ColorSettings.LineColorAfterErrors);
+  console.SetAttribute(stats::LineErrors(Line) == 0 ? ColorSettings.LineColor
+                                                    : ColorSettings.LineColorAfterErrors);
   console.GotoXY(1, 1);
   console.Write(PracticeLine);
   console.ClearToEndOfLine();
   ResetLineStats();
 }
 
-void Trainer::KeystrokeLoop() {
+stats::LineResult Trainer::KeystrokeLoop() {
   platform::Console& console = ports_.console;
   int p = 1;
   for (;;) {
-    LinePosition = static_cast<std::uint8_t>(p);
     ports_.display.Present();
     const std::uint32_t before = ports_.clock.Ticks();
     std::uint8_t k = ports_.keyboard.ReadKey();
@@ -140,16 +176,11 @@ void Trainer::KeystrokeLoop() {
       HandleHotkey();
       continue;
     }
-    KeyInterval = stats::KeyInterval(TickDifference(before, after));
-    if (p != 1) {
-      stats::StatsAdd(KeyInterval, IntervalStats);
-      ++Session.TimedKeys;
-      Session.Seconds = Session.Seconds + KeyInterval.ToExtended();
-    }
+    if (p != 1) stats::LineAddWait(Line, TickDifference(before, after));
     k = langdata::TranslateKey(k, KeyTranslation);
     const std::uint8_t awaited = PracticeLine[static_cast<std::size_t>(p - 1)];
     if (k == awaited) {
-      ++Session.Characters;
+      ++Line.Characters;
       if (KeyClick) screen::Beep(ports_.tone, 100, 1);
       console.SetAttribute(ColorSettings.TypedColor);
       console.Write(k);
@@ -163,18 +194,18 @@ void Trainer::KeystrokeLoop() {
       const auto row = static_cast<std::uint8_t>(console.ScreenRow());
       screen::PutChar(ports_.video, column, row, k);
       screen::PutAttr(ports_.video, column, row, ColorSettings.ErrorColor);
-      ++LineErrors;
-      ++Session.Errors;
+      ++Line.Errors;
       langdata::CountError(awaited, Alphabet, ErrorTally);
       --p;
     }
     if (p > 1) {
-      stats::ShowPanel(kPanelColumn, kPanelRow, IntervalStats, LineErrors, LanguageTexts,
-                       ColorSettings, console);
+      stats::ShowPanel(kPanelColumn, kPanelRow, Line, LanguageTexts, ColorSettings, console);
     }
     if (p == kLineLength) {
-      ++Session.Lines;
-      return;
+      Metronome.SetTypingActive(false);
+      Line.Finished = true;
+      Session = AddLine(Session, Line);
+      return Line;
     }
     ++p;
   }
@@ -191,8 +222,7 @@ void Trainer::EndOfLineWait() {
 
 void Trainer::ResetLineStats() {
   ports_.random.Reseed();
-  LineErrors = 0;
-  stats::StatsReset(IntervalStats);
+  Line = stats::LineResult{};  // no errors, the interval statistics reset
   ErrorTally.fill(0);
 }
 
@@ -210,7 +240,8 @@ void Trainer::ExitScreen() {
   console.WriteLine(kFarewellEmail);
   console.WriteLine(kFarewellWeb);
   WaitKey();
-  throw ProgramExit(0, SessionSummary(Session));
+  // A line broken off counts with the keys typed so far; a finished one is in already.
+  throw ProgramExit(0, SessionSummary(Line.Finished ? Session : AddLine(Session, Line)));
 }
 
 std::uint8_t Trainer::WaitKey() {

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 
 #include "e2e/pty_session.hpp"
@@ -200,6 +199,9 @@ TEST(MainLoopFailureTest, UnusableDataEndsWithAReadableMessage) {
        "File \"eng.gl4\" gives no text: none of its contexts has a positive count."},
       {"too many letters", CrLf({"Big", "120", "aa"}), FourGramFile(3),
        "Tapir: alphabet \"eng.alp\" declares 120 letters; at most 99 letters are supported"},
+      {"a letter no key types", CrLf({"Latin", "3", "Aa", std::string("S\0", 2), "Dd"}),
+       FourGramFile(3),
+       "Tapir: alphabet \"eng.alp\": letter 2 (line 4) is the byte 0, which no key types"},
       {"the English table without its alphabet", "", shipped_table,
        "File \"eng.gl4\" gives no text: the alphabet \"eng.alp\" is missing or empty."},
   };
@@ -427,16 +429,6 @@ TEST_F(MainLoopTest, SuspendingLeavesTheScreenAndResumingDrawsItAllAgain) {
   }));
   EXPECT_FALSE(s->TerminalCooked());
   ASSERT_TRUE(TypeLine(*s, line, 11, 12));
-}
-
-// True when the process has mapped a shared library whose name contains `name`.
-bool HasLibrary(int pid, std::string_view name) {
-  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
-  std::string line;
-  while (std::getline(maps, line)) {
-    if (line.find(name) != std::string::npos) return true;
-  }
-  return false;
 }
 
 TEST_F(MainLoopTest, SoundIsLoadedOnlyWhenTheFirstToneIsDue) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/resource.h>
 #include <termios.h>
 #include <vterm.h>
 
@@ -61,6 +62,10 @@ struct SessionOptions {
   int columns = 80;
   int rows = 25;
   Environment env;  // added to BaseEnvironment()
+  // The program's file-size limit (RLIMIT_FSIZE) in bytes, if it is to have one.
+  std::optional<rlim_t> file_size_limit;
+  // The program's address space limit (RLIMIT_AS) in bytes, if it is to have one.
+  std::optional<rlim_t> address_space_limit;
 };
 
 class PtySession {

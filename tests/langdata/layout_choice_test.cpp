@@ -100,6 +100,8 @@ TEST_F(LayoutChoiceTest, RefusesWhatIsNoLayoutNamingTheVariable) {
   WriteFile("short.kbd", "qwertyuiop[]\nasdf\nzxcvbnm,./\n");
   WriteFile("five.kbd", "a\nb\nc\nd\ne\n");
   WriteFile("numbers.kbd", "123\nqwertyuiop[]\nasdfghjkl;'\nzxcvbnm,./\n");
+  WriteFile("tab.kbd", "qwertyuiop[]\r\na\ts\td\tf\tg\th\tj\tk\tl\t;\t'\r\nzxcvbnm,./\r\n");
+  WriteFile("control.kbd", "# rows\nqwertyuiop[]\nasdfghjkl;'\nzxcvbnm,.\x01\n");
   struct Case {
     const char* layout;
     const char* keymap;
@@ -111,6 +113,12 @@ TEST_F(LayoutChoiceTest, RefusesWhatIsNoLayoutNamingTheVariable) {
       {"short.kbd", nullptr, 437, "TAPIR_LAYOUT: layout file \"short.kbd\": line 2 holds 4 keys"},
       {"five.kbd", nullptr, 437, "layout file \"five.kbd\": it holds 5 rows"},
       {"numbers.kbd", nullptr, 437, "line 1 holds 3 keys; the number row has 14"},
+      {"tab.kbd", nullptr, 437,
+       "TAPIR_LAYOUT: layout file \"tab.kbd\": line 2 holds a tab; a row's keys follow each "
+       "other with nothing between them"},
+      {"dvorak", "tab.kbd", 437, "TAPIR_KEYMAP: layout file \"tab.kbd\": line 2 holds a tab"},
+      {"control.kbd", nullptr, 437,
+       "layout file \"control.kbd\": line 4 holds the control character U+0001, which is no key"},
       {"ru", nullptr, 437, "TAPIR_LAYOUT: layout \"ru\" has a key that code page 437 lacks"},
       {"dvorak", "nokeymap", 437, "TAPIR_KEYMAP: \"nokeymap\" is no built-in layout"},
       {nullptr, "qwerty", 437, "TAPIR_KEYMAP: names the machine's keymap, but TAPIR_LAYOUT"},

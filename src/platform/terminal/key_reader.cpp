@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/utf8.hpp"
+
 namespace tapir::platform {
 
 namespace {
@@ -293,37 +295,20 @@ KeyReader::Unit KeyReader::ParseUnit(std::size_t pos, bool quiet) const {
   }
 
   // A character in UTF-8.
-  if (byte < 0x80) {
-    Unit unit{Kind::kChar, 1};
-    unit.code = byte;
-    return unit;
+  const Utf8Decoded decoded = DecodeUtf8(std::string_view(input_).substr(pos));
+  switch (decoded.status) {
+    case Utf8Decoded::Status::kOk: {
+      Unit unit{Kind::kChar, decoded.length};
+      unit.code = decoded.code_point;
+      return unit;
+    }
+    case Utf8Decoded::Status::kTruncated:
+      if (!quiet) return {};
+      break;
+    case Utf8Decoded::Status::kInvalid:
+      break;
   }
-  std::size_t length = 0;
-  std::uint32_t code = 0;
-  if (byte >= 0xC2 && byte <= 0xDF) {
-    length = 2;
-    code = byte & 0x1Fu;
-  } else if (byte >= 0xE0 && byte <= 0xEF) {
-    length = 3;
-    code = byte & 0x0Fu;
-  } else if (byte >= 0xF0 && byte <= 0xF4) {
-    length = 4;
-    code = byte & 0x07u;
-  } else {
-    return {Kind::kInvalid, 1};
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    if (pos + i == size) return quiet ? Unit{Kind::kInvalid, i} : Unit{};
-    const auto continuation = static_cast<unsigned char>(input_[pos + i]);
-    if ((continuation & 0xC0u) != 0x80u) return {Kind::kInvalid, i};
-    code = (code << 6) | (continuation & 0x3Fu);
-  }
-  const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-  const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-  if (overlong || surrogate || code > 0x10FFFF) return {Kind::kInvalid, length};
-  Unit unit{Kind::kChar, length};
-  unit.code = code;
-  return unit;
+  return {Kind::kInvalid, decoded.length};
 }
 
 CursesInput KeyReader::InputOf(const Unit& unit) const {
