@@ -260,14 +260,18 @@ void CheckTerminalType() {
 }
 
 // Raw keys, except that the terminal's own Ctrl-C raises SIGINT: the break then ends the
-// program wherever it is, not only at a key wait. Quit and suspend stay keys as in raw mode.
-void BreakKeyRaisesSigint() {
+// program wherever it is, not only at a key wait. Quit and suspend stay keys as in raw mode. A
+// read never waits: the input that a wait found ready can be gone by the read, since the line
+// discipline empties it on Ctrl-C, and a read that waited then would wait for ever.
+void SetKeyModes() {
   termios modes{};
   if (tcgetattr(STDIN_FILENO, &modes) != 0) return;
   modes.c_lflag |= ISIG;
   modes.c_cc[VINTR] = 3;
   modes.c_cc[VQUIT] = _POSIX_VDISABLE;
   modes.c_cc[VSUSP] = _POSIX_VDISABLE;
+  modes.c_cc[VMIN] = 0;
+  modes.c_cc[VTIME] = 0;
   if (tcsetattr(STDIN_FILENO, TCSANOW, &modes) == 0) def_prog_mode();
 }
 
@@ -347,7 +351,7 @@ NcursesTerminal::NcursesTerminal(const VideoMemory& video, const Console& consol
   endwin();
   refresh();
   raw();
-  BreakKeyRaisesSigint();
+  SetKeyModes();
   noecho();
   nonl();
   meta(stdscr, TRUE);
@@ -480,16 +484,21 @@ void NcursesTerminal::ReadArrived(std::size_t waiting_keys) {
   while (taken < kMostBytesTaken) {
     pollfd ready{STDIN_FILENO, POLLIN, 0};
     if (poll(&ready, 1, 0) <= 0) break;
+    const bool gone = (ready.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
     if ((ready.revents & POLLIN) == 0) {
-      if ((ready.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) hung_up_ = true;
+      hung_up_ = gone;
       break;
     }
     const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
     if (n > 0) {
       keys_->Take(std::string_view(buffer, static_cast<std::size_t>(n)), NowMs());
       taken += static_cast<std::size_t>(n);
-    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-      hung_up_ = true;  // a terminal gone reads as an end of file or EIO
+    } else if (n == 0) {
+      // Nothing: the input was emptied since the poll, or the terminal is gone.
+      hung_up_ = gone;
+      break;
+    } else if (errno != EINTR && errno != EAGAIN) {
+      hung_up_ = true;  // a terminal gone reads as EIO
       break;
     }
   }
