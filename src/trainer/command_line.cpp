@@ -182,13 +182,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   return command;
 }
 
-langdata::SearchEnvironment ProcessSearchEnvironment(std::string executable) {
+ProgramEnvironment ReadProgramEnvironment(std::string executable) {
   const auto variable = [](const char* name) {
     const char* value = std::getenv(name);
     return std::string(value != nullptr ? value : "");
   };
-  return {variable("HOME"), variable("XDG_DATA_HOME"), variable("XDG_DATA_DIRS"),
-          variable("XDG_CONFIG_HOME"), std::move(executable)};
+  return {.search = {variable("HOME"), variable("XDG_DATA_HOME"), variable("XDG_DATA_DIRS"),
+                     variable("XDG_CONFIG_HOME"), std::move(executable)},
+          .layout = {variable("TAPIR_LAYOUT"), variable("TAPIR_KEYMAP")}};
 }
 
 std::vector<ListedLanguage> ListLanguages(const langdata::SearchEnvironment& env,
