@@ -4,7 +4,6 @@
 #include <signal.h>
 
 #include <cctype>
-#include <cstring>
 #include <chrono>
 #include <functional>
 #include <ostream>
@@ -203,12 +202,13 @@ TEST_P(SignalsTest, EndsPromptlyWithItsStatusAndTheTerminalAsItWas) {
   EXPECT_EQ(s->CursorRow(), row);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, SignalsTest, ::testing::Combine(::testing::ValuesIn(kStates), ::testing::ValuesIn(kEndings)),
-    [](const ::testing::TestParamInfo<SignalsTest::ParamType>& param_info) {
-      return CamelCase(std::get<0>(param_info.param).name) + "_" +
-             std::get<1>(param_info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(States, SignalsTest,
+                         ::testing::Combine(::testing::ValuesIn(kStates),
+                                            ::testing::ValuesIn(kEndings)),
+                         [](const ::testing::TestParamInfo<SignalsTest::ParamType>& param_info) {
+                           return CamelCase(std::get<0>(param_info.param).name) + "_" +
+                                  std::get<1>(param_info.param).name;
+                         });
 
 // Standard input on a pipe that is closed is no terminal that hung up: the program says so.
 TEST(HangUpTest, ClosedPipeOnStandardInputIsRefusedAsNoTerminal) {

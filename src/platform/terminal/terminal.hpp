@@ -55,7 +55,6 @@ class NcursesTerminal : public Display, public Keyboard {
   void Restore();
 
  private:
-
   CursesInput NextInput();
   std::optional<CursesInput> InputReady();
   void WaitForInput();

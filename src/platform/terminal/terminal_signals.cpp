@@ -13,6 +13,7 @@
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/program_exit.hpp"
 #include "platform/stop_request.hpp"
@@ -26,8 +27,9 @@ constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
 // Raised by an instruction, these come again when their handler returns.
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
-// Every signal whose default action ends the process and that no program can wait for: the
-// faults, the rest by name, then the real-time signals, whose range is known at run time only.
+// The other signals whose default action ends the process, which cannot wait for the program to
+// unwind: the faults, the rest by name, then the real-time signals, whose range is known at run
+// time only.
 std::vector<int> RestoringSignals() {
   std::vector<int> signals(std::begin(kFaultSignals), std::end(kFaultSignals));
   signals.insert(signals.end(), {SIGABRT, SIGTRAP, SIGSYS, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
@@ -68,7 +70,7 @@ struct Restore {
   termios modes{};
   char bytes[TerminalSignals::kRestoreCapacity]{};
   std::size_t length = 0;
-  struct sigaction found[NSIG]{};
+  struct sigaction found[NSIG] {};
 };
 Restore g_restore;
 
@@ -136,7 +138,7 @@ void InstallOnce() {
 
   struct sigaction restoring {};
   restoring.sa_sigaction = OnRestoringSignal;
-  sigemptyset(&restoring.sa_mask);
+  sigfillset(&restoring.sa_mask);  // no other handler writes to the terminal meanwhile
   restoring.sa_flags = SA_SIGINFO | SA_ONSTACK;
   for (const int signal_number : RestoringSignals()) {
     struct sigaction& found = g_restore.found[signal_number];

@@ -13,20 +13,21 @@
 //    to main, which restores everything and ends with the signal's status (255 for SIGINT, else
 //    128 + its number);
 //  - SIGPIPE and SIGXFSZ are ignored: the write that raised one fails instead (EPIPE, EFBIG) and
-//    takes the program's error path, so a recording that reaches the file size limit is told;
+//    takes the program's error path; a recording that reaches the file size limit is a failed
+//    write, not a killed program;
 //  - every other one (the faults, SIGABRT, SIGTRAP, SIGSYS, SIGUSR1, SIGUSR2, the timers'
-//    signals, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT, the real-time signals) cannot be waited for: an
-//    async-signal-safe handler puts back the terminal's modes and writes prepared bytes while the
-//    terminal is taken over, then the signal takes the course it had at start (for the default
-//    action, the process ends by the signal: 128 + its number to the shell). One that the parent
-//    had ignored stays ignored.
+//    signals, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT, the real-time signals) cannot wait for the
+//    program to unwind: an async-signal-safe handler puts back the terminal's modes and writes
+//    prepared bytes while the terminal is taken over, then the signal takes the course it had at
+//    start (for the default action, the process ends by the signal: 128 + its number to the shell).
+//    One that the parent had ignored stays ignored.
 // A terminal that hangs up counts as SIGHUP (status 129) where a stop request is checked, also
 // when SIGHUP itself never comes (a parent ignoring it leads the session).
 namespace tapir::platform {
 
 // Installs these answers for the process, and the probe for a hang-up of standard input when it
-// is a terminal; later calls do nothing. Called before any thread starts, so that every thread
-// shares them.
+// is a terminal; later calls do nothing. Called on the main thread before the data files are read;
+// the restoring handler runs on a stack of its own there, so that a stack overflow is restored too.
 void InstallProgramSignals();
 
 // What the terminal adds while it is taken over: a pipe through which the stop signals and
