@@ -182,8 +182,8 @@ int main(int argc, char** argv) {
   timer.SetRoutine(&spy);
   metronome::Metronome metronome(timer, tone);
   metronome.InstallMetronome();
-  metronome.MetronomeOn.store(1);
-  metronome.TypingActive.store(1);
+  metronome.SetMetronomeOn(true);
+  metronome.SetTypingActive(true);
   tone.KeepRunning(true);
 
   // The typist: a click every 100 to 250 ms, an error beep on every tenth key, the slowest

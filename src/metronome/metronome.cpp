@@ -23,24 +23,24 @@ void Metronome::OnTick() {
   previous_->OnTick();
   ++ticks_since_beat_;
   tick_parity_ = (tick_parity_ + 1) % 2;
-  if (ticks_since_beat_ >= BeatPeriod.load(std::memory_order_relaxed)) {
+  if (ticks_since_beat_ >= beat_period_.load(std::memory_order_relaxed)) {
     ticks_since_beat_ = 0;
-    if (MetronomeOn.load(std::memory_order_relaxed) != 0 &&
-        TypingActive.load(std::memory_order_relaxed) != 0) {
+    if (metronome_on_.load(std::memory_order_relaxed) != 0 &&
+        typing_active_.load(std::memory_order_relaxed) != 0) {
       screen::Beep(tone_, kBeatHz, tick_parity_ == 0 ? 20 : 40);
     }
   }
 }
 
 std::uint32_t Metronome::TicksThatMayWait() const {
-  const int before_beat = BeatPeriod.load(std::memory_order_relaxed) - ticks_since_beat_ - 1;
+  const int before_beat = beat_period_.load(std::memory_order_relaxed) - ticks_since_beat_ - 1;
   return std::min(previous_->TicksThatMayWait(),
                   static_cast<std::uint32_t>(std::max(before_beat, 0)));
 }
 
 void Metronome::SetBeatPeriod(std::int16_t period) {
   timer_.CatchUp();
-  BeatPeriod.store(period);
+  beat_period_.store(period);
   timer_.Replan();
 }
 

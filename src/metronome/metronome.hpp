@@ -13,16 +13,13 @@ inline constexpr std::int16_t kSlowestBeatPeriod = 36;
 inline constexpr std::uint16_t kBeatHz = 1000;
 
 // The beat: chained onto the periodic timer, it counts every tick and beeps every BeatPeriod
-// ticks while MetronomeOn and TypingActive are both on. The three shared values are written
-// whole by the foreground and read on every tick; BeatPeriod through SetBeatPeriod.
+// ticks while MetronomeOn and TypingActive are both on. The three values shared with the timer
+// routine are written whole by the foreground, through their setters only, and read on every
+// tick.
 class Metronome : public platform::TimerRoutine {
  public:
   Metronome(platform::PeriodicTimer& timer, platform::ToneGenerator& tone)
       : timer_(timer), tone_(tone) {}
-
-  std::atomic<std::uint8_t> MetronomeOn{0};
-  std::atomic<std::uint8_t> TypingActive{0};
-  std::atomic<std::int16_t> BeatPeriod{kDefaultBeatPeriod};
 
   // Chains the routine in front of the timer's current one; a second call does nothing.
   void InstallMetronome();
@@ -36,7 +33,12 @@ class Metronome : public platform::TimerRoutine {
   // Lets the ticks already due count with the old period, as they would have on their
   // deadlines, then has the timer plan for the new one's next beat.
   void SetBeatPeriod(std::int16_t period);
+  // The flags change what a beat point does, not where it falls: the timer's plan stays.
+  void SetMetronomeOn(bool on) { metronome_on_.store(on ? 1 : 0); }
+  void SetTypingActive(bool active) { typing_active_.store(active ? 1 : 0); }
 
+  bool MetronomeOn() const { return metronome_on_.load() != 0; }
+  std::int16_t BeatPeriod() const { return beat_period_.load(); }
   std::int16_t TicksSinceBeat() const { return ticks_since_beat_; }
   std::uint16_t TickParity() const { return tick_parity_; }
   bool HookInstalled() const { return hook_installed_; }
@@ -47,6 +49,10 @@ class Metronome : public platform::TimerRoutine {
   platform::ToneGenerator& tone_;
   platform::TimerRoutine* previous_ = nullptr;
   bool hook_installed_ = false;
+  // Shared with the timer routine.
+  std::atomic<std::uint8_t> metronome_on_{0};
+  std::atomic<std::uint8_t> typing_active_{0};
+  std::atomic<std::int16_t> beat_period_{kDefaultBeatPeriod};
   // Touched by the timer routine only.
   std::int16_t ticks_since_beat_ = 0;
   std::uint16_t tick_parity_ = 0;

@@ -16,35 +16,23 @@ constexpr std::string_view kSpeedTrailer = "      ";
 constexpr std::string_view kRhythmTrailer = "%      ";
 constexpr std::string_view kErrorsTrailer = "     ";
 
-// Rounds to the nearest integer, an exact half to the even one, and writes it in decimal.
-std::string RoundedText(const Extended& value) {
-  const std::optional<std::int32_t> rounded = value.RoundToInt32();
-  return rounded ? std::to_string(*rounded) : std::string(kNoValue);
+std::string FigureText(const std::optional<std::int32_t>& figure) {
+  return figure ? std::to_string(*figure) : std::string(kNoValue);
 }
 
 }  // namespace
 
-void ShowPanel(std::uint8_t column, std::uint8_t row, const IntervalStats& stats,
-               std::uint16_t line_errors, const langdata::LanguageTexts& texts,
-               const langdata::ColorSettings& colors, platform::Console& console) {
+void ShowPanel(std::uint8_t column, std::uint8_t row, const LineResult& line,
+               const langdata::LanguageTexts& texts, const langdata::ColorSettings& colors,
+               platform::Console& console) {
   const int saved_column = console.CursorColumn();
   const int saved_row = console.CursorRow();
   console.SetAttribute(colors.PanelColor);
   console.GotoXY(column, row);
 
-  const Extended mean = StatsMean(stats).ToExtended();
-  const Extended deviation = StatsDeviation(stats).ToExtended();
-
-  std::string speed(kNoValue);
-  std::string rhythm(kNoValue);
-  if (!mean.IsZero()) {
-    speed = RoundedText(Extended(60) / mean);
-    rhythm = RoundedText(deviation * Extended(100) / mean);
-  }
-
   console.Write(texts.SpeedLabel);
   console.Write(' ');
-  console.Write(speed);
+  console.Write(FigureText(LineSpeed(line)));
   console.Write(' ');
   console.Write(texts.SpeedUnit);
   console.Write(kSpeedTrailer);
@@ -53,14 +41,14 @@ void ShowPanel(std::uint8_t column, std::uint8_t row, const IntervalStats& stats
   console.GotoXY(column, console.CursorRow());
   console.Write(texts.RhythmLabel);
   console.Write(' ');
-  console.Write(rhythm);
+  console.Write(FigureText(LineUnevenness(line)));
   console.Write(kRhythmTrailer);
   console.WriteLine();
 
   console.GotoXY(column, console.CursorRow());
   console.Write(texts.ErrorsLabel);
   console.Write(' ');
-  console.Write(std::to_string(line_errors));
+  console.Write(std::to_string(LineErrors(line)));
   console.Write(kErrorsTrailer);
   console.WriteLine();
 

@@ -82,6 +82,7 @@ Exit status:
   0    after the farewell screen, or after --help, --version, --list
   1    the four-gram table is missing or unusable, or the terminal is unusable
   2    the command line cannot be understood
+  73   the sound recording cannot be made, or it stopped short
   106  an invalid number in a data file
   203  out of memory
   215  arithmetic overflow of the keystroke count

@@ -85,21 +85,21 @@ void Trainer::ToggleKeyboard() {
 }
 
 void Trainer::ToggleMetronome() {
-  const bool on = Metronome.MetronomeOn.load() == 0;
-  Metronome.MetronomeOn.store(on ? 1 : 0);
+  const bool on = !Metronome.MetronomeOn();
+  Metronome.SetMetronomeOn(on);
   KeyClick = !on;
   ports_.tone.KeepRunning(on);
 }
 
 void Trainer::TempoUp() {
-  const std::int16_t period = Metronome.BeatPeriod.load();
+  const std::int16_t period = Metronome.BeatPeriod();
   if (period > metronome::kFastestBeatPeriod) {
     Metronome.SetBeatPeriod(static_cast<std::int16_t>(period - 1));
   }
 }
 
 void Trainer::TempoDown() {
-  const std::int16_t period = Metronome.BeatPeriod.load();
+  const std::int16_t period = Metronome.BeatPeriod();
   if (period < metronome::kSlowestBeatPeriod) {
     Metronome.SetBeatPeriod(static_cast<std::int16_t>(period + 1));
   } else {

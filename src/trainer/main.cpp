@@ -1,7 +1,7 @@
-// Tapir: builds the real machine (terminal, timer thread, tone generator) and runs the trainer.
-// Every way out unwinds through here: the trainer removes its timer routine, the tone stops, the
-// timer thread ends, the terminal is restored, and only then is a closing message printed, so it
-// stays readable on the normal screen.
+// Tapir: builds the real machine (tone generator, terminal, timer thread) and runs the trainer.
+// Every way out unwinds through here: the trainer removes its timer routine, the timer thread
+// ends, the terminal is restored, the tone stops, and only then is a closing message printed, so
+// it stays readable on the normal screen.
 
 #include <cstdio>
 #include <exception>
@@ -32,7 +32,8 @@
 namespace {
 
 [[noreturn]] void RunProgram(const std::vector<std::string>& arguments,
-                             const tapir::langdata::SearchEnvironment& search) {
+                             const tapir::langdata::SearchEnvironment& search,
+                             std::string& recording_stop) {
   using namespace tapir;
   // Before the data files are read: a signal or a hang-up ends their reading too.
   platform::InstallProgramSignals();
@@ -48,13 +49,14 @@ namespace {
   const platform::CodePage& page = langdata::LanguageCodePage(files, language);
   langdata::CheckLanguageEncoding(files, language, page);
   std::optional<langdata::LayoutChoice> layout = langdata::LayoutFromEnvironment(files, page);
+  // So is a sound file that cannot be recorded to.
+  const std::unique_ptr<platform::ToneGenerator> tone = platform::OpenToneOutput(recording_stop);
   platform::VideoMemory video;
   platform::Console console(video);
   platform::NcursesTerminal terminal(video, console, page);
   platform::TimeOfDayCounter time_of_day(platform::TicksSinceMidnight());
   platform::ThreadTimer timer(&time_of_day);
   platform::CurrentTicks current_ticks(timer, time_of_day);
-  const std::unique_ptr<platform::ToneGenerator> tone = platform::OpenToneOutput();
   platform::StdRandom random;
   // The terminal serves as both the display and the keyboard, the timer's own time-of-day count,
   // caught up at every read, as the clock.
@@ -67,9 +69,8 @@ namespace {
                                                  .tone = *tone,
                                                  .random = random,
                                                  .files = files},
-                           search);
-  trainer.Layout = std::move(layout);
-  trainer.Run(arguments);
+                           data, std::move(layout));
+  trainer.Run();
 }
 
 }  // namespace
@@ -82,9 +83,10 @@ int main(int argc, char** argv) {
       trainer::ProcessSearchEnvironment(platform::ExecutablePath());
   int status = 0;
   std::string message;
+  std::string recording_stop;
   try {
     if (command.Action == trainer::CommandAction::Train) {
-      RunProgram(command.LanguageArguments, search);
+      RunProgram(command.LanguageArguments, search, recording_stop);
     }
     platform::PosixFileService files;
     status = trainer::RunInfoAction(command, search, files, std::cout, std::cerr);
@@ -105,5 +107,11 @@ int main(int argc, char** argv) {
   // A normal end's closing line is the session's figures, the program's output; any other is a
   // diagnostic.
   if (!message.empty()) std::fprintf(status == 0 ? stdout : stderr, "%s\n", message.c_str());
+  // A recording that stopped short is told after it; a session that went to its end then fails,
+  // any other end keeps its own status.
+  if (!recording_stop.empty()) {
+    std::fprintf(stderr, "%s\n", recording_stop.c_str());
+    if (status == 0) status = kRecordingStatus;
+  }
   return status;
 }

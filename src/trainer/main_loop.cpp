@@ -49,53 +49,41 @@ ShortString LanguageNameFromArguments(const std::vector<std::string>& arguments)
   return ShortString(std::string_view(&*begin, static_cast<std::size_t>(end - begin)));
 }
 
-std::string SessionSummary(const SessionRecord& session) {
-  if (session.Characters == 0 && session.Errors == 0) return "Tapir: no lines typed.";
-  const auto count = [](std::uint64_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-  };
-  std::string text = "Tapir: " + count(session.Lines, "line", "lines") + ", " +
-                     count(session.Characters, "character", "characters");
-  if (session.TimedKeys > 0 && session.TimedKeys <= INT32_MAX && !session.Seconds.IsZero()) {
-    const stats::Extended mean =
-        session.Seconds / stats::Extended(static_cast<std::int32_t>(session.TimedKeys));
-    if (const auto per_minute = (stats::Extended(60) / mean).RoundToInt32()) {
-      text += " at " + std::to_string(*per_minute) + " characters a minute";
-    }
-  }
-  return text + ", " + count(session.Errors, "error", "errors") + ".";
-}
-
 std::int32_t TickDifference(std::uint32_t before, std::uint32_t after) {
   std::int32_t difference = static_cast<std::int32_t>(after - before);
   if (difference < 0) difference += static_cast<std::int32_t>(platform::kTicksPerDay);
   return difference;
 }
 
-Trainer::Trainer(const TrainerPorts& ports, langdata::SearchEnvironment search)
-    : Metronome(ports.timer, ports.tone.FromTimerRoutine()),
-      ports_(ports),
-      search_(std::move(search)) {}
+Trainer::Trainer(const TrainerPorts& ports, langdata::DataLocation data,
+                 std::optional<langdata::LayoutChoice> layout)
+    : ports_(ports),
+      Data(std::move(data)),
+      Layout(std::move(layout)),
+      Metronome(ports.timer, ports.tone.FromTimerRoutine()) {}
 
 Trainer::~Trainer() {
   if (Metronome.HookInstalled()) Metronome.RemoveMetronome();
 }
 
-void Trainer::Run(const std::vector<std::string>& arguments) {
-  StartUp(arguments);
+void Trainer::Run() {
+  StartUp();
   for (;;) {
     ComposeAndShowLine();
     KeystrokeLoop();
-    Metronome.TypingActive.store(0);
     EndOfLineWait();
   }
 }
 
-void Trainer::StartUp(const std::vector<std::string>& arguments) {
+PracticeSettings Trainer::Settings() const {
+  return {.KeyboardVisible = KeyboardVisible,
+          .KeyClick = KeyClick,
+          .MetronomeOn = Metronome.MetronomeOn(),
+          .BeatPeriod = Metronome.BeatPeriod()};
+}
+
+void Trainer::StartUp() {
   Metronome.InstallMetronome();
-  LanguageName = LanguageNameFromArguments(arguments);
-  Data =
-      langdata::LocateData(LanguageName.view(), search_, langdata::OpensForReading(ports_.files));
   if (!Data.Found && !Data.Searched.empty()) {
     Generator.MissingTableNote = langdata::SearchedFoldersLine(Data.Searched);
   }
@@ -116,21 +104,20 @@ void Trainer::StartUp(const std::vector<std::string>& arguments) {
 void Trainer::ComposeAndShowLine() {
   PracticeLine = langdata::GenerateLine(kLineLength, Data.LanguageBase, Alphabet, ErrorTally,
                                         ports_.files, ports_.random, ports_.console, Generator);
-  Metronome.TypingActive.store(1);
+  Metronome.SetTypingActive(true);
   platform::Console& console = ports_.console;
-  console.SetAttribute(LineErrors == 0 ? ColorSettings.LineColor
-                                       : ColorSettings.LineColorAfterErrors);
+  console.SetAttribute(stats::LineErrors(Line) == 0 ? ColorSettings.LineColor
+                                                    : ColorSettings.LineColorAfterErrors);
   console.GotoXY(1, 1);
   console.Write(PracticeLine);
   console.ClearToEndOfLine();
   ResetLineStats();
 }
 
-void Trainer::KeystrokeLoop() {
+stats::LineResult Trainer::KeystrokeLoop() {
   platform::Console& console = ports_.console;
   int p = 1;
   for (;;) {
-    LinePosition = static_cast<std::uint8_t>(p);
     ports_.display.Present();
     const std::uint32_t before = ports_.clock.Ticks();
     std::uint8_t k = ports_.keyboard.ReadKey();
@@ -140,16 +127,11 @@ void Trainer::KeystrokeLoop() {
       HandleHotkey();
       continue;
     }
-    KeyInterval = stats::KeyInterval(TickDifference(before, after));
-    if (p != 1) {
-      stats::StatsAdd(KeyInterval, IntervalStats);
-      ++Session.TimedKeys;
-      Session.Seconds = Session.Seconds + KeyInterval.ToExtended();
-    }
+    if (p != 1) stats::LineAddWait(Line, TickDifference(before, after));
     k = langdata::TranslateKey(k, KeyTranslation);
     const std::uint8_t awaited = PracticeLine[static_cast<std::size_t>(p - 1)];
     if (k == awaited) {
-      ++Session.Characters;
+      ++Line.Characters;
       if (KeyClick) screen::Beep(ports_.tone, 100, 1);
       console.SetAttribute(ColorSettings.TypedColor);
       console.Write(k);
@@ -163,18 +145,18 @@ void Trainer::KeystrokeLoop() {
       const auto row = static_cast<std::uint8_t>(console.ScreenRow());
       screen::PutChar(ports_.video, column, row, k);
       screen::PutAttr(ports_.video, column, row, ColorSettings.ErrorColor);
-      ++LineErrors;
-      ++Session.Errors;
+      ++Line.Errors;
       langdata::CountError(awaited, Alphabet, ErrorTally);
       --p;
     }
     if (p > 1) {
-      stats::ShowPanel(kPanelColumn, kPanelRow, IntervalStats, LineErrors, LanguageTexts,
-                       ColorSettings, console);
+      stats::ShowPanel(kPanelColumn, kPanelRow, Line, LanguageTexts, ColorSettings, console);
     }
     if (p == kLineLength) {
-      ++Session.Lines;
-      return;
+      Metronome.SetTypingActive(false);
+      Line.Finished = true;
+      Session = AddLine(Session, Line);
+      return Line;
     }
     ++p;
   }
@@ -191,8 +173,7 @@ void Trainer::EndOfLineWait() {
 
 void Trainer::ResetLineStats() {
   ports_.random.Reseed();
-  LineErrors = 0;
-  stats::StatsReset(IntervalStats);
+  Line = stats::LineResult{};  // no errors, the interval statistics reset
   ErrorTally.fill(0);
 }
 
@@ -210,7 +191,8 @@ void Trainer::ExitScreen() {
   console.WriteLine(kFarewellEmail);
   console.WriteLine(kFarewellWeb);
   WaitKey();
-  throw ProgramExit(0, SessionSummary(Session));
+  // A line broken off counts with the keys typed so far; a finished one is in already.
+  throw ProgramExit(0, SessionSummary(Line.Finished ? Session : AddLine(Session, Line)));
 }
 
 std::uint8_t Trainer::WaitKey() {

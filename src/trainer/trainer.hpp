@@ -15,8 +15,8 @@
 #include "platform/ports.hpp"
 #include "platform/short_string.hpp"
 #include "platform/video_memory.hpp"
-#include "stats/interval_stats.hpp"
-#include "stats/real6.hpp"
+#include "stats/line_result.hpp"
+#include "trainer/session.hpp"
 
 namespace tapir::trainer {
 
@@ -52,67 +52,52 @@ ShortString LanguageNameFromArguments(const std::vector<std::string>& arguments)
 // starts again from 0, is corrected by one day's ticks.
 std::int32_t TickDifference(std::uint32_t before, std::uint32_t after);
 
-// What the whole session did, kept beside the records of the current line for the closing line.
-struct SessionRecord {
-  std::uint32_t Lines = 0;       // lines typed to their 80th character
-  std::uint64_t Characters = 0;  // correct keystrokes
-  std::uint64_t Errors = 0;      // wrong keystrokes
-  std::uint64_t TimedKeys = 0;   // keystrokes whose wait was recorded (not those at position 1)
-  stats::Extended Seconds;       // the sum of those waits
+// What the command keys set, as they have left it.
+struct PracticeSettings {
+  bool KeyboardVisible = true;
+  bool KeyClick = true;
+  bool MetronomeOn = false;
+  std::int16_t BeatPeriod = metronome::kDefaultBeatPeriod;
+  friend bool operator==(const PracticeSettings&, const PracticeSettings&) = default;
 };
-
-// The line left on the terminal after the farewell screen, e.g. "Tapir: 12 lines, 960 characters
-// at 287 characters a minute, 14 errors." The speed is the panel's: 60 over the mean recorded
-// wait, rounded; it is left out when no wait was recorded or all were 0.
-std::string SessionSummary(const SessionRecord& session);
 
 // The trainer's run: every record lives here for the whole run.
 class Trainer {
  public:
-  // The language's files are looked for on the search path that `search` gives.
-  explicit Trainer(const TrainerPorts& ports, langdata::SearchEnvironment search = {});
+  // The language's files are those `data` names; `layout`, when given, is put over the
+  // language's keyboard at start-up.
+  Trainer(const TrainerPorts& ports, langdata::DataLocation data,
+          std::optional<langdata::LayoutChoice> layout = std::nullopt);
   Trainer(const Trainer&) = delete;
   Trainer& operator=(const Trainer&) = delete;
   // Whatever way the run ends, the metronome's timer routine goes first.
   ~Trainer();
 
   // Start-up, then the line cycle for ever. Ends only by throwing ProgramExit: status 0 from the
-  // farewell screen, others from the stops of the Parts called.
-  [[noreturn]] void Run(const std::vector<std::string>& arguments);
+  // farewell screen, others from the stops of what it calls (the data errors, a signal, ...).
+  [[noreturn]] void Run();
 
-  // Pieces of the run, public for tests.
-  void StartUp(const std::vector<std::string>& arguments);
+  // The steps of the run: StartUp, then for every line ComposeAndShowLine, KeystrokeLoop and
+  // EndOfLineWait. Esc in either of the last two leads to the farewell screen.
+  void StartUp();
+  // Composes the next line and shows it in the colour the line before's errors choose, then
+  // starts the line's records afresh.
   void ComposeAndShowLine();
-  void KeystrokeLoop();
+  // The line's keystrokes, until its last character is typed; returns the line's result, which
+  // the session's figures then hold.
+  stats::LineResult KeystrokeLoop();
+  // Until Enter; the command keys work, other keys are ignored.
   void EndOfLineWait();
-  void ResetLineStats();
-  [[noreturn]] void ExitScreen();
   // Reads the scan code after a 0 byte and carries out the command key.
   void HandleHotkey();
 
-  // Run state.
-  ShortString LanguageName{"eng"};
-  ShortString PracticeLine;
-  std::uint8_t LinePosition = 1;
-  std::uint16_t LineErrors = 0;
-  stats::Real6 KeyInterval;
-  bool KeyClick = true;
-  bool KeyboardVisible = true;
-
-  SessionRecord Session;
-  langdata::DataLocation Data;  // where the language's files and color.ini come from
-  langdata::Alphabet Alphabet;
-  langdata::ErrorTally ErrorTally{};
-  langdata::KeyTranslation KeyTranslation{};
-  langdata::LanguageTexts LanguageTexts;
-  // Another keyboard layout, put over the language's settings at start-up when set.
-  std::optional<langdata::LayoutChoice> Layout;
-  langdata::ColorSettings ColorSettings;
-  langdata::GeneratorState Generator;
-  stats::IntervalStats IntervalStats;
-  metronome::Metronome Metronome;
+  // The line being typed so far; once it is done, its result until the next line starts.
+  const stats::LineResult& CurrentLine() const { return Line; }
+  PracticeSettings Settings() const;
 
  private:
+  void ResetLineStats();
+  [[noreturn]] void ExitScreen();
   std::uint8_t WaitKey();
   void DrawKeyboardNow();
   void ShowHelpWindow();
@@ -122,7 +107,23 @@ class Trainer {
   void TempoDown();
 
   TrainerPorts ports_;
-  langdata::SearchEnvironment search_;
+
+  const langdata::DataLocation Data;
+  // Another keyboard layout, put over the language's settings at start-up when set.
+  const std::optional<langdata::LayoutChoice> Layout;
+  langdata::Alphabet Alphabet;
+  langdata::ErrorTally ErrorTally{};
+  langdata::KeyTranslation KeyTranslation{};
+  langdata::LanguageTexts LanguageTexts;
+  langdata::ColorSettings ColorSettings;
+  langdata::GeneratorState Generator;
+  metronome::Metronome Metronome;
+
+  ShortString PracticeLine;
+  stats::LineResult Line;
+  SessionRecord Session;  // the lines finished; one broken off joins at the farewell
+  bool KeyClick = true;
+  bool KeyboardVisible = true;
 };
 
 }  // namespace tapir::trainer

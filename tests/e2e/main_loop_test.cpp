@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 
 #include "e2e/pty_session.hpp"
@@ -427,16 +426,6 @@ TEST_F(MainLoopTest, SuspendingLeavesTheScreenAndResumingDrawsItAllAgain) {
   }));
   EXPECT_FALSE(s->TerminalCooked());
   ASSERT_TRUE(TypeLine(*s, line, 11, 12));
-}
-
-// True when the process has mapped a shared library whose name contains `name`.
-bool HasLibrary(int pid, std::string_view name) {
-  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
-  std::string line;
-  while (std::getline(maps, line)) {
-    if (line.find(name) != std::string::npos) return true;
-  }
-  return false;
 }
 
 TEST_F(MainLoopTest, SoundIsLoadedOnlyWhenTheFirstToneIsDue) {

@@ -177,11 +177,14 @@ PtySession::PtySession(const std::string& program, SessionOptions options)
   }
   tcgetattr(slave, &initial_modes_);
   const rlimit no_core{0, 0};
+  const rlimit file_size{options.file_size_limit.value_or(RLIM_INFINITY),
+                         options.file_size_limit.value_or(RLIM_INFINITY)};
   pid_ = fork();
   if (pid_ == 0) {
     close(master_);
     if (login_tty(slave) != 0) _exit(125);
     setrlimit(RLIMIT_CORE, &no_core);  // fatal signals are tested; their core dumps are not kept
+    if (options.file_size_limit) setrlimit(RLIMIT_FSIZE, &file_size);
     ResetSignals();
     if (chdir(dir.c_str()) != 0) _exit(126);
     execve(image.argv[0], image.argv.data(), image.envp.data());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/resource.h>
 #include <termios.h>
 #include <vterm.h>
 
@@ -61,6 +62,8 @@ struct SessionOptions {
   int columns = 80;
   int rows = 25;
   Environment env;  // added to BaseEnvironment()
+  // The program's file-size limit (RLIMIT_FSIZE) in bytes, if it is to have one.
+  std::optional<rlim_t> file_size_limit;
   // A program that starts the one under test, given it and its arguments after its own ones
   // (such as a shell that sets something up first); empty: the program is started itself.
   std::vector<std::string> launcher;

@@ -2,10 +2,12 @@
 // dummy driver (no sound card needed): every tone with its length and frequency, across the
 // device's closing and reopening after a silence.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -14,6 +16,7 @@
 #include "e2e/pty_session.hpp"
 #include "e2e/trainer_fixture.hpp"
 #include "platform/audio/tone_renderer.hpp"
+#include "platform/exit_status.hpp"
 #include "support/wav_file.hpp"
 
 namespace tapir::e2e {
@@ -125,19 +128,133 @@ TEST(SoundTest, SessionRecordingHoldsEveryToneWithItsLengthAndFrequency) {
   EXPECT_GT(tones[2].first - tones[1].first, std::size_t{3400} * 48);
 }
 
-TEST(SoundTest, SoundFileThatCannotBeCreatedEndsWithAnIoErrorNamingIt) {
+Environment RecordingTo(const std::string& file) {
+  return {"TAPIR_NO_SOUND=0", "SDL_AUDIODRIVER=dummy", "TAPIR_SOUND_FILE=" + file};
+}
+
+// A sound file that cannot be recorded to is refused before the terminal is taken over: at
+// once, where a FIFO used to wait for a reader with no signal heard.
+TEST(SoundTest, SoundFileThatCannotBeRecordedToIsRefusedBeforeTheScreen) {
   TempDir dir;
   WriteLanguage(dir);
-  const std::string file = (dir.path() / "no_such_folder" / "session.wav").string();
-  auto s = StartTrainer(dir, {},
-                        {"TAPIR_NO_SOUND=0", "SDL_AUDIODRIVER=dummy", "TAPIR_SOUND_FILE=" + file});
-  EXPECT_EQ(s->WaitExit(), 2);
-  EXPECT_TRUE(s->TerminalCooked());
-  // The message wraps on the screen: it is looked for in what the program wrote.
-  EXPECT_NE(s->Transcript().find("Tapir: I/O error 2 (No such file or directory) in file \"" +
-                                 file + "\""),
-            std::string::npos)
-      << s->Dump();
+  ASSERT_EQ(mkfifo((dir / "snd.fifo").c_str(), 0600), 0);
+  const std::string kind_note = "; a recording goes to a regular file or a new name";
+  struct Case {
+    std::string file;
+    std::string why;
+  };
+  const Case kCases[] = {
+      {"snd.fifo", "it is a named pipe (FIFO)" + kind_note},
+      {dir.path().string(), "it is a folder" + kind_note},
+      {"/dev/zero", "it is a character device" + kind_note},
+      {std::string(5000, 'x') + ".wav", "File name too long"},
+      {(dir.path() / "no_such_folder" / "session.wav").string(), "No such file or directory"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.file.substr(0, 100));
+    auto s = StartTrainer(dir, {}, RecordingTo(c.file));
+    EXPECT_EQ(s->WaitExit(), kRecordingStatus);
+    // The message wraps on the screen: it is looked for in what the program wrote.
+    EXPECT_NE(s->Transcript().find("Tapir: cannot record the session's sound to \"" + c.file +
+                                   "\": " + c.why),
+              std::string::npos)
+        << s->Dump();
+    EXPECT_EQ(s->Transcript().find("\x1b[?1049h"), std::string::npos) << "the screen was taken";
+    EXPECT_TRUE(s->ModesRestored());
+  }
+  EXPECT_EQ(std::filesystem::status(dir / "snd.fifo").type(), std::filesystem::file_type::fifo);
+}
+
+// The null device takes the place of no recording: nothing of libsndfile is loaded for it.
+TEST(SoundTest, NullDeviceAsTheSoundFileRecordsNothing) {
+  TempDir dir;
+  WriteLanguage(dir);
+  auto s = StartTrainer(dir, {}, RecordingTo("/dev/null"));
+  const std::string line = WaitForLine(*s);
+  ASSERT_FALSE(line.empty());
+  // A recording would have loaded it before the screen; SDL may bring it in with the first tone.
+  EXPECT_FALSE(HasLibrary(s->Pid(), "libsndfile"));
+  ASSERT_TRUE(TypeLine(*s, line, 1, 1));
+  s->Send(kEsc);
+  ASSERT_TRUE(s->WaitFor("the farewell screen", [&] { return s->RowText(1) == kTitle; }));
+  s->Send(" ");
+  EXPECT_EQ(s->WaitExit(), 0);
+  EXPECT_EQ(s->Transcript().find("recording"), std::string::npos) << s->Dump();
+}
+
+// Under a file-size limit the recording stops at it, its header valid, and the session goes on;
+// once the terminal is restored and the closing line written, the stop is told, with when and
+// why. A session that went to its farewell screen then ends with the recording's status; a
+// break keeps its own.
+TEST(SoundTest, RecordingStoppedByAFileSizeLimitIsToldAfterTheClosingLine) {
+  // Some 0.2 s of sound: the click's device runs on for 3 s, far beyond.
+  constexpr rlim_t kLimit = 40'002;
+  struct Case {
+    const char* ending;
+    std::string_view keys;  // after the first letter
+    int status;
+    const char* closing;  // the line before the recording's
+  };
+  const Case kCases[] = {
+      {"farewell", kEsc, kRecordingStatus, "Tapir: 0 lines, 3 characters"},
+      {"break", kCtrlC, 255, nullptr},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.ending);
+    TempDir dir;
+    WriteLanguage(dir);
+    const auto file = dir.path() / "session.wav";
+    SessionOptions options;
+    options.dir = dir.path();
+    options.env = RecordingTo(file.string());
+    options.file_size_limit = kLimit;
+    const auto started = std::chrono::steady_clock::now();
+    PtySession s(TrainerBinary(), std::move(options));
+    const std::string line = WaitForLine(s);
+    ASSERT_FALSE(line.empty());
+    ASSERT_TRUE(TypeLine(s, line, 1, 1));
+    // The file reaches the limit, then stays at its last whole sample.
+    ASSERT_TRUE(s.WaitFor("the limit reached", [&] {
+      return std::filesystem::exists(file) && std::filesystem::file_size(file) + 4 > kLimit;
+    }));
+    ASSERT_TRUE(TypeLine(s, line, 2, 3));  // the session goes on, clicking
+    s.Send(c.keys);
+    if (c.status != 255) {
+      ASSERT_TRUE(s.WaitFor("the farewell screen", [&] { return s.RowText(1) == kTitle; }));
+      s.Send(" ");
+    }
+    EXPECT_EQ(s.WaitExit(), c.status);
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_FALSE(s.AltScreen());
+    EXPECT_TRUE(s.ModesRestored());
+
+    const std::string& out = s.Transcript();
+    const std::string told =
+        "Tapir: the recording of the session's sound to \"" + file.string() + "\" stopped ";
+    const std::size_t at = out.find(told);
+    ASSERT_NE(at, std::string::npos) << s.Dump();
+    EXPECT_GT(at, out.rfind("\x1b[?1049l")) << "told on the alternate screen";
+    if (c.closing != nullptr) {
+      EXPECT_LT(out.find(c.closing), at) << s.Dump();
+    }
+    const std::string why =
+        " s into the session: File too large; the file holds the sound until then";
+    const std::size_t seconds_end = out.find(why, at);
+    ASSERT_NE(seconds_end, std::string::npos) << s.Dump();
+    const double seconds = std::stod(out.substr(at + told.size(), seconds_end - at - told.size()));
+    EXPECT_GT(seconds, 0.0);
+    EXPECT_LT(seconds, elapsed);
+
+    // Every whole sample up to the limit, the click at its start; the header says so.
+    support::ExpectSizesAgree(file);
+    const std::vector<float> samples = support::ReadRecording(file);
+    EXPECT_LE(std::filesystem::file_size(file), kLimit);
+    EXPECT_GT(samples.size(), (kLimit - 200) / sizeof(float));
+    const std::vector<Tone> tones = FindTones(samples);
+    ASSERT_FALSE(tones.empty());
+    EXPECT_EQ(tones[0].hz, 100);
+  }
 }
 
 }  // namespace

@@ -46,6 +46,15 @@ std::string ReadShipped(std::string_view relative_path) {
 
 std::string TrainerBinary() { return TAPIR_BINARY; }
 
+bool HasLibrary(int pid, std::string_view name) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.find(name) != std::string::npos) return true;
+  }
+  return false;
+}
+
 std::string CopyTrainerInto(const TempDir& dir) {
   const std::filesystem::path copy = dir.path() / "bin" / "tapir";
   std::filesystem::create_directories(copy.parent_path());

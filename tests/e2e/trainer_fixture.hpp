@@ -43,6 +43,9 @@ void WriteLanguage(const TempDir& dir, std::string_view letters = "asd",
 // The trainer binary under test.
 std::string TrainerBinary();
 
+// True when the process has mapped a shared library whose name contains `name`.
+bool HasLibrary(int pid, std::string_view name);
+
 // A copy of the trainer binary at dir/bin/tapir, returned as its path: beside it lie no data (the
 // checkout's data/ is beside the real one), unless the test puts some in dir/share/tapir.
 std::string CopyTrainerInto(const TempDir& dir);

@@ -62,10 +62,10 @@ struct Scenario {
 };
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
 
-void Off(Metronome& m) { m.MetronomeOn.store(0); }
-void On(Metronome& m) { m.MetronomeOn.store(1); }
-void Typing(Metronome& m) { m.TypingActive.store(1); }
-void LineDone(Metronome& m) { m.TypingActive.store(0); }
+void Off(Metronome& m) { m.SetMetronomeOn(false); }
+void On(Metronome& m) { m.SetMetronomeOn(true); }
+void Typing(Metronome& m) { m.SetTypingActive(true); }
+void LineDone(Metronome& m) { m.SetTypingActive(false); }
 std::function<void(Metronome&)> Period(std::int16_t period) {
   return [period](Metronome& m) { m.SetBeatPeriod(period); };
 }
@@ -192,7 +192,7 @@ TEST(LazyMetronomeIdleTest, WakesOncePerBeatPeriodNotOncePerTick) {
     fakes::RecordingToneGenerator tone;
     Metronome m(timer, tone);
     m.InstallMetronome();
-    m.MetronomeOn.store(c.on ? 1 : 0);
+    m.SetMetronomeOn(c.on);
     sleeper.Settle();
     const int before = sleeper.WakeUps();
     for (int ms = 1; ms <= 10'000; ++ms) {

@@ -37,8 +37,8 @@ class MetronomeTest : public ::testing::Test {
   }
 
   void SwitchOn() {
-    metronome.MetronomeOn.store(1);
-    metronome.TypingActive.store(1);
+    metronome.SetMetronomeOn(true);
+    metronome.SetTypingActive(true);
   }
 
   fakes::ManualTimer timer;
@@ -56,7 +56,7 @@ TEST_F(MetronomeTest, DefaultPeriodBeatsEvery18TicksFor20Ms) {
 }
 
 TEST_F(MetronomeTest, OddPeriodAlternatesLightAndHeavyBeats) {
-  metronome.BeatPeriod.store(19);
+  metronome.SetBeatPeriod(19);
   SwitchOn();
   const std::vector<Beat> expected{{19, 40}, {38, 20}, {57, 40}, {76, 20}};
   EXPECT_EQ(RunTicks(76), expected);
@@ -73,19 +73,19 @@ TEST_F(MetronomeTest, LoweredPeriodBeatsAtTheNextTick) {
 }
 
 TEST_F(MetronomeTest, SilentUnlessBothFlagsOnAndThePhaseKeepsRunning) {
-  metronome.MetronomeOn.store(1);  // on, but no line being typed
+  metronome.SetMetronomeOn(true);  // on, but no line being typed
   EXPECT_TRUE(RunTicks(20).empty());
-  metronome.TypingActive.store(1);
-  metronome.MetronomeOn.store(0);
+  metronome.SetTypingActive(true);
+  metronome.SetMetronomeOn(false);
   EXPECT_TRUE(RunTicks(10).empty());
   // Switched on at tick 30: the first beat falls on the running count's next beat point.
-  metronome.MetronomeOn.store(1);
+  metronome.SetMetronomeOn(true);
   const std::vector<Beat> expected{{36, 20}};
   EXPECT_EQ(RunTicks(8), expected);
   // The line is done: the beat pauses, and resumes at the running phase.
-  metronome.TypingActive.store(0);
+  metronome.SetTypingActive(false);
   EXPECT_TRUE(RunTicks(18).empty());
-  metronome.TypingActive.store(1);
+  metronome.SetTypingActive(true);
   const std::vector<Beat> resumed{{72, 20}};
   EXPECT_EQ(RunTicks(18), resumed);
   EXPECT_EQ(metronome.TickParity(), 0u);
@@ -105,9 +105,9 @@ TEST_F(MetronomeTest, TicksBeforeTheNextBeatPointMayWaitWhetherOnOrOff) {
     fakes::ManualTimer manual;
     Metronome m(manual, tone);
     m.InstallMetronome();
-    m.BeatPeriod.store(c.period);
-    m.MetronomeOn.store(c.on ? 1 : 0);
-    m.TypingActive.store(1);
+    m.SetBeatPeriod(c.period);
+    m.SetMetronomeOn(c.on);
+    m.SetTypingActive(true);
     manual.Tick(c.ticks_run);
     EXPECT_EQ(m.TicksThatMayWait(), c.may_wait);
   }

@@ -25,13 +25,14 @@ class PanelTest : public ::testing::Test {
     console_.GotoXY(17, 2);
   }
 
-  void Show(const std::vector<std::int32_t>& ticks, std::uint16_t errors) {
-    IntervalStats stats;
-    for (std::int32_t t : ticks) StatsAdd(KeyInterval(t), stats);
-    ShowStats(stats, errors);
+  void Show(const std::vector<std::int32_t>& ticks, std::uint32_t errors) {
+    LineResult line;
+    for (std::int32_t t : ticks) LineAddWait(line, t);
+    line.Errors = errors;
+    ShowLine(line);
   }
-  void ShowStats(const IntervalStats& stats, std::uint16_t errors) {
-    ShowPanel(kColumn, kRow, stats, errors, texts_, colors_, console_);
+  void ShowLine(const LineResult& line) {
+    ShowPanel(kColumn, kRow, line, texts_, colors_, console_);
   }
 
   std::string RowText(int row) const { return support::RowText(video_, row); }
@@ -107,11 +108,11 @@ TEST_F(PanelTest, ExactHalvesRoundToEven) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.speed + " " + c.rhythm);
     video_ = platform::VideoMemory();
-    IntervalStats stats;
-    stats.SampleCount = c.count;
-    stats.Sum = Extended(c.sum);
-    stats.SumOfSquares = Extended(c.sum_of_squares);
-    ShowStats(stats, 0);
+    LineResult line;
+    line.Intervals.SampleCount = c.count;
+    line.Intervals.Sum = Extended(c.sum);
+    line.Intervals.SumOfSquares = Extended(c.sum_of_squares);
+    ShowLine(line);
     ExpectPanel(c.speed, c.rhythm, "0");
   }
 }

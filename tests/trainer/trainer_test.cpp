@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/program_exit.hpp"
 #include "platform/time_of_day.hpp"
+#include "stats/line_result.hpp"
 #include "support/fakes.hpp"
 #include "support/language_files.hpp"
 #include "support/memory_files.hpp"
@@ -15,33 +19,48 @@
 #include "support/screen_text.hpp"
 
 namespace tapir::trainer {
+
+void PrintTo(const PracticeSettings& s, std::ostream* os) {
+  *os << "{keyboard " << s.KeyboardVisible << ", click " << s.KeyClick << ", metronome "
+      << s.MetronomeOn << ", period " << s.BeatPeriod << "}";
+}
+
 namespace {
 
 constexpr std::uint8_t kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kPgUp = 73, kPgDn = 81, kUp = 72;
 
 using support::RowText;
 
-// A language "t" of two letters whose every context continues with 'a' only, so each line is
-// 80 times 'a'; its files are held by the in-memory file service.
+// A language "t" of two letters in the current folder, whose every context continues with 'a'
+// or 'b' alike: the scripted random source's draws of 0 pick 'a', so each line is 80 times 'a'
+// unless a test scripts other draws. Its files are held by the in-memory file service.
 class TrainerTest : public ::testing::Test {
  protected:
   void SetUp() override { WriteLanguage("t"); }
 
   // The language's .alp and .gl4 under the base name.
-  void WriteLanguage(const std::string& base) {
-    files.Write(base + ".alp", support::AlphabetFile("ab"));
-    files.Write(base + ".gl4", support::FourGramTable(3, support::Everywhere({0, 1, 0})));
+  void WriteLanguage(const std::string& base, std::string_view letters = "ab") {
+    files.Write(base + ".alp", support::AlphabetFile(letters));
+    files.Write(base + ".gl4", support::FourGramTable(3, support::Everywhere({0, 1, 1})));
   }
 
-  void Start() {
-    trainer.StartUp({"t"});
-    trainer.ComposeAndShowLine();
+  void Start(Trainer& t) {
+    t.StartUp();
+    t.ComposeAndShowLine();
   }
+  void Start() { Start(trainer); }
   // Reads the 0 byte as the main loop does, then lets the trainer handle the command key.
-  void ReadCommandKey() {
+  void ReadCommandKey(Trainer& t) {
     ASSERT_EQ(keyboard.ReadKey(), 0);
-    trainer.HandleHotkey();
+    t.HandleHotkey();
   }
+  void Press(Trainer& t, std::uint8_t scan_code, int times = 1) {
+    for (int i = 0; i < times; ++i) {
+      keyboard.PushExtended(scan_code);
+      ReadCommandKey(t);
+    }
+  }
+  void Press(std::uint8_t scan_code, int times = 1) { Press(trainer, scan_code, times); }
   // Ticks the clock by `ticks` during every key wait.
   void TickDuringWaits(int ticks) {
     keyboard.before_read = [this, ticks](int) { timer.Tick(ticks); };
@@ -62,15 +81,22 @@ class TrainerTest : public ::testing::Test {
   fakes::ScriptedRandom random;
   fakes::MemoryFileService files;
   // The manual timer serves as both the clock and the periodic timer.
-  Trainer trainer{TrainerPorts{.video = video,
-                               .console = console,
-                               .display = display,
-                               .keyboard = keyboard,
-                               .clock = timer,
-                               .timer = timer,
-                               .tone = tone,
-                               .random = random,
-                               .files = files}};
+  const TrainerPorts ports{.video = video,
+                           .console = console,
+                           .display = display,
+                           .keyboard = keyboard,
+                           .clock = timer,
+                           .timer = timer,
+                           .tone = tone,
+                           .random = random,
+                           .files = files};
+  // Where main finds a language of the current folder.
+  const langdata::DataLocation here{.LanguageBase = "t",
+                                    .LanguageFolder = ".",
+                                    .ColorFile = "color.ini",
+                                    .Found = true,
+                                    .Searched = {}};
+  Trainer trainer{ports, here};
 };
 
 TEST(LanguageNameTest, FirstRunOfTheArgumentsCaseKept) {
@@ -95,13 +121,12 @@ TEST(TickDifferenceTest, MidnightIsCorrected) {
 
 TEST_F(TrainerTest, StartUpLaysOutTheScreen) {
   Start();
-  EXPECT_EQ(timer.Routine(), &trainer.Metronome);
+  EXPECT_NE(timer.Routine(), timer.SystemRoutine());  // the metronome's, in front
   EXPECT_EQ(RowText(video, 25), kBannerText);
   for (int c = 1; c <= 80; ++c) ASSERT_EQ(video.Attr(c, 25), 9) << c;
   EXPECT_EQ(video.Char(10, 8), 0xDA);  // the keyboard image's corner
   EXPECT_EQ(RowText(video, 1), std::string(80, 'a'));
   EXPECT_EQ(video.Attr(1, 1), 15);
-  EXPECT_EQ(trainer.Metronome.TypingActive.load(), 1);
   EXPECT_EQ(console.ScreenColumn(), 1);
   EXPECT_EQ(console.ScreenRow(), 2);
 }
@@ -112,15 +137,15 @@ TEST_F(TrainerTest, WrongKeyAtPositionOneStaysAndRecordsNoInterval) {
   keyboard.Push("b");  // wrong at position 2: panel not redrawn
   TickDuringWaits(2);
   EXPECT_THROW(trainer.KeystrokeLoop(), fakes::ScriptEnded);
-  EXPECT_EQ(trainer.LineErrors, 2);
-  EXPECT_EQ(trainer.ErrorTally[1], 2);  // counted against 'a'
+  EXPECT_EQ(trainer.CurrentLine().Errors, 2u);
+  EXPECT_EQ(trainer.CurrentLine().Characters, 1u);
   EXPECT_EQ(video.Char(1, 2), 'a');
   EXPECT_EQ(video.Attr(1, 2), 10);
   EXPECT_EQ(video.Char(2, 2), 'b');
   EXPECT_EQ(video.Attr(2, 2), 12);
   EXPECT_EQ(console.ScreenColumn(), 2);  // the wrong cell is written over next
   // Only the wrong key at position 2 was timed; the panel stays blank.
-  EXPECT_EQ(trainer.IntervalStats.SampleCount, 1);
+  EXPECT_EQ(trainer.CurrentLine().Intervals.SampleCount, 1);
   EXPECT_EQ(RowText(video, 4, 30, 40), std::string(11, ' '));
   // The error beep, with no click for it; one click for the correct key.
   const std::vector<fakes::RecordingToneGenerator::Event> expected{
@@ -141,21 +166,27 @@ TEST_F(TrainerTest, LineEndsAtTheEightiethCharacterOnlyWhenCorrect) {
   Start();
   keyboard.Push(std::string(79, 'a'));
   keyboard.Push("ba");
-  trainer.KeystrokeLoop();
+  const stats::LineResult line = trainer.KeystrokeLoop();
   EXPECT_TRUE(keyboard.Empty());
-  EXPECT_EQ(trainer.LineErrors, 1);
+  EXPECT_EQ(line.Characters, 80u);
+  EXPECT_EQ(line.Errors, 1u);
+  EXPECT_TRUE(line.Finished);
   EXPECT_EQ(RowText(video, 2), std::string(80, 'a'));
-  // Waiting for Enter: letters and other keys are ignored.
-  trainer.Metronome.TypingActive.store(0);
+  // Waiting for Enter: letters and other keys are ignored, and the metronome switched on stays
+  // silent.
+  keyboard.PushExtended(kF3);
   keyboard.Push("abc\t\r");
+  TickDuringWaits(18);
   trainer.EndOfLineWait();
   EXPECT_TRUE(keyboard.Empty());
+  EXPECT_TRUE(trainer.Settings().MetronomeOn);
+  EXPECT_TRUE(beats.events.empty());
   EXPECT_EQ(RowText(video, 3), std::string(80, ' '));
   // The next line shows in the after-errors colour, row 2 blanked.
   trainer.ComposeAndShowLine();
   EXPECT_EQ(video.Attr(1, 1), 11);
   EXPECT_EQ(RowText(video, 2), std::string(80, ' '));
-  EXPECT_EQ(trainer.LineErrors, 0);
+  EXPECT_EQ(trainer.CurrentLine().Errors, 0u);
 }
 
 TEST_F(TrainerTest, SessionFiguresCoverEveryLineAndTheOneLeftUnfinished) {
@@ -164,8 +195,10 @@ TEST_F(TrainerTest, SessionFiguresCoverEveryLineAndTheOneLeftUnfinished) {
   keyboard.Push("a");
   keyboard.Push("b");  // a wrong key: an error, its wait recorded, no character
   keyboard.Push(std::string(79, 'a'));
-  trainer.KeystrokeLoop();
-  trainer.Metronome.TypingActive.store(0);
+  // Every key but the first was timed, the wrong one too.
+  const stats::LineResult first = trainer.KeystrokeLoop();
+  EXPECT_EQ(first.Intervals.SampleCount, 80);
+  EXPECT_EQ(first.Ticks, 160);
   keyboard.Push("\r");
   trainer.EndOfLineWait();
   trainer.ComposeAndShowLine();
@@ -178,49 +211,30 @@ TEST_F(TrainerTest, SessionFiguresCoverEveryLineAndTheOneLeftUnfinished) {
     EXPECT_EQ(exit.status(), 0);
     EXPECT_EQ(exit.message(), "Tapir: 1 line, 82 characters at 546 characters a minute, 2 errors.");
   }
-  // Every key but the first of each line was timed.
-  EXPECT_EQ(trainer.Session.TimedKeys, 80u + 2u);
+  EXPECT_EQ(trainer.CurrentLine().Intervals.SampleCount, 2);
+  EXPECT_FALSE(trainer.CurrentLine().Finished);
 }
 
-TEST_F(TrainerTest, LanguageAndColoursComeFromTheSearchPath) {
-  // The language installed beside the program only; color.ini in the user's configuration and,
-  // not used then, in the language's folder.
+TEST_F(TrainerTest, LanguageAndColoursComeFromWhereTheyWereFound) {
+  // The language installed beside the program only, with letters of its own; color.ini in the
+  // user's configuration and, not used then, in the language's folder.
   const std::string folder = "/opt/tapir/share/tapir/";
   files.Remove("t.alp");
   files.Remove("t.gl4");
-  WriteLanguage(folder + "t");
+  WriteLanguage(folder + "t", "xy");
   files.Write("/home/u/.config/tapir/color.ini", "c\r\nc\r\n23\r\n");
   files.Write(folder + "color.ini", "c\r\nc\r\n31\r\n");
-  Trainer located(
-      TrainerPorts{.video = video,
-                   .console = console,
-                   .display = display,
-                   .keyboard = keyboard,
-                   .clock = timer,
-                   .timer = timer,
-                   .tone = tone,
-                   .random = random,
-                   .files = files},
-      langdata::SearchEnvironment{.Home = "/home/u", .Executable = "/opt/tapir/bin/tapir"});
-  located.StartUp({"t"});
-  EXPECT_EQ(located.Data.LanguageBase, folder + "t");
-  EXPECT_EQ(located.Alphabet.Name, ShortString("Test letters"));
-  EXPECT_EQ(located.ColorSettings.ScreenColor, 23);
-  located.ComposeAndShowLine();
-  EXPECT_EQ(RowText(video, 1), std::string(80, 'a'));
+  const auto locate = [this](const langdata::SearchEnvironment& search) {
+    return langdata::LocateData("t", search, langdata::OpensForReading(files));
+  };
+  Trainer located(ports, locate({.Home = "/home/u", .Executable = "/opt/tapir/bin/tapir"}));
+  Start(located);
+  EXPECT_EQ(RowText(video, 1), std::string(80, 'x'));
+  EXPECT_EQ(video.Attr(1, 3), 23);  // the screen cleared in the user's ScreenColor
 
   // Found nowhere: the table's two lines and the folders searched.
-  Trainer lost(TrainerPorts{.video = video,
-                            .console = console,
-                            .display = display,
-                            .keyboard = keyboard,
-                            .clock = timer,
-                            .timer = timer,
-                            .tone = tone,
-                            .random = random,
-                            .files = files},
-               langdata::SearchEnvironment{.Home = "/home/u", .XdgDataDirs = "/usr/share"});
-  lost.StartUp({"t"});
+  Trainer lost(ports, locate({.Home = "/home/u", .XdgDataDirs = "/usr/share"}));
+  lost.StartUp();
   std::string message;
   try {
     lost.ComposeAndShowLine();
@@ -234,46 +248,66 @@ TEST_F(TrainerTest, LanguageAndColoursComeFromTheSearchPath) {
             "Folders searched: ., /home/u/.local/share/tapir, /usr/share/tapir");
 }
 
+TEST_F(TrainerTest, ErrorsWeightTheNextLineByTheLettersAwaited) {
+  // With 'a' missed twice its factor is 15 against b's 1: the draws 0.9 and 0.95 of a total of
+  // 16 pick 'a', then 'b'. With one error, or three, or none, the pair would read otherwise.
+  Start();
+  keyboard.Push("bb");  // two wrong keys where 'a' is awaited
+  keyboard.Push(std::string(80, 'a'));
+  trainer.KeystrokeLoop();
+  keyboard.Push("\r");
+  trainer.EndOfLineWait();
+  random.uniform = {0.9, 0.95};
+  trainer.ComposeAndShowLine();
+  EXPECT_EQ(RowText(video, 1, 1, 3), "aba");
+  // A line typed without errors leaves the letters even again: 0.9 of 2 picks 'b'.
+  keyboard.Push("ab");
+  keyboard.Push(std::string(78, 'a'));
+  trainer.KeystrokeLoop();
+  keyboard.Push("\r");
+  trainer.EndOfLineWait();
+  random.uniform = {0.9, 0.95};
+  trainer.ComposeAndShowLine();
+  EXPECT_EQ(RowText(video, 1, 1, 3), "bba");
+}
+
 TEST_F(TrainerTest, CommandKeys) {
   struct Case {
     const char* name;
-    std::uint8_t scan_code;
-    std::int16_t period_before;
+    // Pressed first, from the settings at start-up: F3 when asked, then a tempo key so many times.
     bool metronome_before;
-    std::int16_t period_after;
-    bool metronome_after;
-    bool click_after;
-    bool keyboard_after;
+    std::uint8_t tempo_key_before;
+    int tempo_presses_before;
+    std::uint8_t scan_code;
+    PracticeSettings after;
     std::vector<fakes::RecordingToneGenerator::Event> sound;
   };
+  const std::vector<fakes::RecordingToneGenerator::Event> kWarning{{0, 10000}, {500, 0}};
   const Case kCases[] = {
-      {"F2 hides", kF2, 18, false, 18, false, true, false, {}},
-      {"F3 on", kF3, 18, false, 18, true, false, true, {}},
-      {"F3 off", kF3, 18, true, 18, false, true, true, {}},
-      {"PgUp", kPgUp, 18, false, 17, false, true, true, {}},
-      {"PgUp at 4", kPgUp, 4, false, 3, false, true, true, {}},
-      {"PgUp at 3 is silent", kPgUp, 3, true, 3, true, true, true, {}},
-      {"PgDn", kPgDn, 35, false, 36, false, true, true, {}},
-      {"PgDn at 36 warns", kPgDn, 36, false, 36, false, true, true, {{0, 10000}, {500, 0}}},
-      {"F4 does nothing", kF4, 18, false, 18, false, true, true, {}},
-      {"Up does nothing", kUp, 18, false, 18, false, true, true, {}},
+      {"F2 hides", false, kPgUp, 0, kF2, {false, true, false, 18}, {}},
+      {"F3 on", false, kPgUp, 0, kF3, {true, false, true, 18}, {}},
+      {"F3 off", true, kPgUp, 0, kF3, {true, true, false, 18}, {}},
+      {"PgUp", false, kPgUp, 0, kPgUp, {true, true, false, 17}, {}},
+      {"PgUp at 4", false, kPgUp, 14, kPgUp, {true, true, false, 3}, {}},
+      {"PgUp at 3 is silent", true, kPgUp, 15, kPgUp, {true, false, true, 3}, {}},
+      {"PgDn", false, kPgDn, 17, kPgDn, {true, true, false, 36}, {}},
+      {"PgDn at 36 warns", false, kPgDn, 18, kPgDn, {true, true, false, 36}, kWarning},
+      {"F4 does nothing", false, kPgUp, 0, kF4, {true, true, false, 18}, {}},
+      {"Up does nothing", false, kPgUp, 0, kUp, {true, true, false, 18}, {}},
   };
-  Start();
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    trainer.Metronome.BeatPeriod.store(c.period_before);
-    trainer.Metronome.MetronomeOn.store(c.metronome_before ? 1 : 0);
-    trainer.KeyClick = true;
-    trainer.KeyboardVisible = true;
+    Trainer fresh(ports, here);
+    Start(fresh);
+    EXPECT_EQ(fresh.Settings(), PracticeSettings{});
+    if (c.metronome_before) Press(fresh, kF3);
+    Press(fresh, c.tempo_key_before, c.tempo_presses_before);
     tone.events.clear();
     tone.now_ms = 0;
     keyboard.Push(c.scan_code);
-    trainer.HandleHotkey();
+    fresh.HandleHotkey();
     EXPECT_TRUE(keyboard.Empty());
-    EXPECT_EQ(trainer.Metronome.BeatPeriod.load(), c.period_after);
-    EXPECT_EQ(trainer.Metronome.MetronomeOn.load() != 0, c.metronome_after);
-    EXPECT_EQ(trainer.KeyClick, c.click_after);
-    EXPECT_EQ(trainer.KeyboardVisible, c.keyboard_after);
+    EXPECT_EQ(fresh.Settings(), c.after);
     if (c.scan_code == kF2) {
       EXPECT_EQ(video.Char(10, 8), ' ');  // rows 8 to 18 blanked
     }
@@ -283,21 +317,22 @@ TEST_F(TrainerTest, CommandKeys) {
 
 TEST_F(TrainerTest, TempoLimitsFromTheDefault) {
   Start();
-  for (int i = 0; i < 20; ++i) keyboard.PushExtended(kPgUp);
-  for (int i = 0; i < 20; ++i) ReadCommandKey();
-  EXPECT_EQ(trainer.Metronome.BeatPeriod.load(), 3);
+  for (int presses = 1; presses <= 20; ++presses) {
+    Press(kPgUp);
+    EXPECT_EQ(trainer.Settings().BeatPeriod, std::max(18 - presses, 3)) << presses;
+  }
   EXPECT_TRUE(tone.events.empty());
-  trainer.Metronome.BeatPeriod.store(18);
-  for (int i = 0; i < 20; ++i) keyboard.PushExtended(kPgDn);
-  for (int i = 0; i < 20; ++i) ReadCommandKey();
-  EXPECT_EQ(trainer.Metronome.BeatPeriod.load(), 36);
-  EXPECT_EQ(tone.events.size(), 4u);  // presses 19 and 20 warned
+  for (int presses = 1; presses <= 35; ++presses) {
+    Press(kPgDn);
+    EXPECT_EQ(trainer.Settings().BeatPeriod, std::min(3 + presses, 36)) << presses;
+  }
+  EXPECT_EQ(tone.events.size(), 4u);  // presses 34 and 35 warned
 }
 
 TEST_F(TrainerTest, BeatsSoundOnTheTimerRoutinesFaceAndKeysOnTheForegroundsFace) {
   Start();
   keyboard.PushExtended(kF3);
-  ReadCommandKey();
+  ReadCommandKey(trainer);
   timer.Tick(18);
   keyboard.Push("a");
   EXPECT_THROW(trainer.KeystrokeLoop(), fakes::ScriptEnded);
@@ -305,7 +340,7 @@ TEST_F(TrainerTest, BeatsSoundOnTheTimerRoutinesFaceAndKeysOnTheForegroundsFace)
   EXPECT_EQ(beats.events, (std::vector<Event>{{0, 1000}, {20, 0}}));
   EXPECT_TRUE(tone.events.empty());  // the key click is off while the metronome is on
   keyboard.PushExtended(kF3);
-  ReadCommandKey();
+  ReadCommandKey(trainer);
   keyboard.Push("a");
   EXPECT_THROW(trainer.KeystrokeLoop(), fakes::ScriptEnded);
   EXPECT_EQ(tone.events, (std::vector<Event>{{0, 100}, {1, 0}}));
@@ -323,13 +358,15 @@ TEST_F(TrainerTest, HotkeysDuringTypingLeavePositionAndStatisticsAlone) {
   keyboard.PushExtended(kF4);
   keyboard.Push("a");
   EXPECT_THROW(trainer.KeystrokeLoop(), fakes::ScriptEnded);
-  EXPECT_EQ(trainer.LinePosition, 4);
-  EXPECT_EQ(trainer.IntervalStats.SampleCount, 2);
+  const stats::LineResult& line = trainer.CurrentLine();
+  EXPECT_EQ(line.Characters, 3u);  // position 4 awaited
+  EXPECT_EQ(line.Intervals.SampleCount, 2);
   EXPECT_EQ(RowText(video, 2, 1, 4), "aaa ");
   EXPECT_EQ(console.ScreenColumn(), 4);
   // The third key was timed from its own wait, not from before the command keys.
-  const stats::Extended interval = trainer.KeyInterval.ToExtended();
-  EXPECT_EQ(trainer.IntervalStats.Sum, interval + interval);
+  EXPECT_EQ(line.Ticks, 4);
+  const stats::Extended interval = stats::KeyInterval(2).ToExtended();
+  EXPECT_EQ(line.Intervals.Sum, interval + interval);
 }
 
 TEST_F(TrainerTest, HelpWindowShowsTheKeysAndRestoresEverything) {
@@ -373,10 +410,11 @@ TEST_F(TrainerTest, HelpWindowShowsTheKeysAndRestoresEverything) {
 
 TEST_F(TrainerTest, WrongKeyShowsAHiddenKeyboard) {
   Start();
-  trainer.KeyboardVisible = false;
+  Press(kF2);
+  ASSERT_EQ(video.Char(10, 8), ' ');
   keyboard.Push("b");
   EXPECT_THROW(trainer.KeystrokeLoop(), fakes::ScriptEnded);
-  EXPECT_TRUE(trainer.KeyboardVisible);
+  EXPECT_TRUE(trainer.Settings().KeyboardVisible);
   EXPECT_EQ(video.Char(10, 8), 0xDA);
 }
 
@@ -392,13 +430,29 @@ TEST_F(TrainerTest, EscLeadsToTheFarewellScreen) {
     EXPECT_EQ(exit.message(), "Tapir: 0 lines, 1 character, 0 errors.");
   }
   EXPECT_TRUE(keyboard.Empty());
-  EXPECT_FALSE(trainer.Metronome.HookInstalled());
   EXPECT_EQ(timer.Routine(), timer.SystemRoutine());
   EXPECT_EQ(RowText(video, 1, 1, 68), kFarewellTitle);
   EXPECT_EQ(video.Attr(1, 1), 15);
   EXPECT_EQ(RowText(video, 3), std::string(80, ' '));
   EXPECT_EQ(RowText(video, 4, 1, 29), kFarewellAuthor);
   EXPECT_EQ(video.Attr(1, 4), 7);
+}
+
+TEST_F(TrainerTest, EscAfterTheLineLeadsToTheFarewellScreenWithTheLineCountedOnce) {
+  Start();
+  TickDuringWaits(2);
+  keyboard.Push(std::string(80, 'a'));
+  trainer.KeystrokeLoop();
+  keyboard.Push("\x1b");
+  keyboard.Push("z");
+  try {
+    trainer.EndOfLineWait();
+    FAIL() << "no farewell";
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.status(), 0);
+    EXPECT_EQ(exit.message(), "Tapir: 1 line, 80 characters at 546 characters a minute, 0 errors.");
+  }
+  EXPECT_EQ(RowText(video, 1, 1, 68), kFarewellTitle);
 }
 
 TEST_F(TrainerTest, StartHelpAndFarewellScreensMatchTheirGoldenPictures) {
@@ -412,43 +466,13 @@ TEST_F(TrainerTest, StartHelpAndFarewellScreensMatchTheirGoldenPictures) {
   };
   keyboard.PushExtended(kF1);
   keyboard.Push("x");  // closes the window
-  ReadCommandKey();
+  ReadCommandKey(trainer);
   keyboard.Push("\x1b");
   keyboard.Push("z");
   EXPECT_THROW(trainer.KeystrokeLoop(), ProgramExit);
   ASSERT_EQ(pictures.size(), 2u);
   support::ExpectGoldenPicture(pictures[0], "help_window");
   support::ExpectGoldenPicture(pictures[1], "farewell_screen");
-}
-
-}  // namespace
-}  // namespace tapir::trainer
-
-namespace tapir::trainer {
-namespace {
-
-TEST(SessionSummaryTest, FiguresWithTheirSingularsAndAnEmptySession) {
-  struct Case {
-    SessionRecord session;
-    const char* summary;
-  };
-  const Case kCases[] = {
-      {{}, "Tapir: no lines typed."},
-      {{12, 960, 14, 287, stats::Extended(60)},
-       "Tapir: 12 lines, 960 characters at 287 characters a minute, 14 errors."},
-      // 60 / (1.5 / 7) = 280.
-      {{0, 7, 0, 7, stats::Extended(3) / stats::Extended(2)},
-       "Tapir: 0 lines, 7 characters at 280 characters a minute, 0 errors."},
-      // No wait recorded, or only waits of 0: no speed.
-      {{1, 1, 1, 0, stats::Extended()}, "Tapir: 1 line, 1 character, 1 error."},
-      {{0, 2, 0, 1, stats::Extended()}, "Tapir: 0 lines, 2 characters, 0 errors."},
-      {{0, 0, 2, 1, stats::Extended(1) / stats::Extended(2)},
-       "Tapir: 0 lines, 0 characters at 120 characters a minute, 2 errors."},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.summary);
-    EXPECT_EQ(SessionSummary(c.session), c.summary);
-  }
 }
 
 }  // namespace

@@ -119,7 +119,8 @@ SdlToneGenerator::SdlToneGenerator(SdlToneOptions options)
              : options.open_on_first_tone ? ToneOutputState::kClosed
                                           : ToneOutputState::kOpening) {
   if (sound_off_) return;
-  if (const char* path = std::getenv("TAPIR_SOUND_FILE"); path != nullptr && path[0] != '\0') {
+  if (const char* path = std::getenv("TAPIR_SOUND_FILE");
+      path != nullptr && path[0] != '\0' && !IsNullDevice(path)) {
     recorder_.emplace(path, kSampleRate);
   }
   inbox_.reserve(kMaxPending);
@@ -135,6 +136,13 @@ SdlToneGenerator::~SdlToneGenerator() {
   }
   wake_.notify_all();
   thread_.join();
+  // The device is closed, so the callback writes no more.
+  if (recorder_) {
+    recorder_->Close();
+    if (recorder_->Stopped() && options_.recording_stop != nullptr) {
+      *options_.recording_stop = recorder_->StopMessage();
+    }
+  }
 }
 
 void SdlToneGenerator::StartTone(std::uint16_t hz) {

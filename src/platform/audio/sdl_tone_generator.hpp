@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct SdlToneOptions {
   // instead of at once in the background: nothing of SDL's is in memory until sound is wanted,
   // and the first tone starts the few milliseconds that loading takes late.
   bool open_on_first_tone = false;
+  // Receives, once the generator has ended, the line telling that the session's recording
+  // stopped short, if it did; left as it is otherwise.
+  std::string* recording_stop = nullptr;
 };
 
 enum class ToneOutputState {
@@ -48,8 +52,8 @@ enum class ToneOutputState {
 // and the audio libraries print nothing. With TAPIR_SOUND_FILE set to a path, every buffer the
 // device is given is also written to that WAV file, and each span in which the device was closed
 // as silence of its length, so the file holds the whole session; the constructor creates the file
-// (a file that cannot be created, or a libsndfile that cannot be loaded, is the fatal I/O error
-// stop).
+// (SoundRecorder says what it refuses), and a recording that stops short is told through
+// SdlToneOptions::recording_stop. TAPIR_SOUND_FILE=/dev/null records nothing.
 //
 // The generator itself is the foreground's; FromTimerRoutine() is the timer routine's face of the
 // same speaker (see ToneScheduler for how the two share it). A foreground DelayMs stands still

@@ -3,9 +3,10 @@
 
 namespace tapir::platform {
 
-std::unique_ptr<ToneGenerator> OpenToneOutput() {
+std::unique_ptr<ToneGenerator> OpenToneOutput(std::string& recording_stop) {
   // SDL is loaded when the first tone is due, not at start-up.
-  return std::make_unique<SdlToneGenerator>(SdlToneOptions{.open_on_first_tone = true});
+  return std::make_unique<SdlToneGenerator>(
+      SdlToneOptions{.open_on_first_tone = true, .recording_stop = &recording_stop});
 }
 
 }  // namespace tapir::platform

@@ -3,6 +3,9 @@
 
 namespace tapir::platform {
 
-std::unique_ptr<ToneGenerator> OpenToneOutput() { return std::make_unique<SilentToneGenerator>(); }
+// Nothing is recorded, so nothing can stop short.
+std::unique_ptr<ToneGenerator> OpenToneOutput(std::string& /*recording_stop*/) {
+  return std::make_unique<SilentToneGenerator>();
+}
 
 }  // namespace tapir::platform

@@ -10,8 +10,8 @@ namespace {
 
 std::optional<SndfileLibrary> Load() {
   return LoadFunctions<SndfileLibrary>(kSndfileSoname, [](void* library, SndfileLibrary& sndfile) {
-    return FindFunction(library, "sf_open", sndfile.Open) &&
-           FindFunction(library, "sf_error", sndfile.Error) &&
+    return FindFunction(library, "sf_open_virtual", sndfile.OpenVirtual) &&
+           FindFunction(library, "sf_strerror", sndfile.StrError) &&
            FindFunction(library, "sf_command", sndfile.Command) &&
            FindFunction(library, "sf_write_float", sndfile.WriteFloat) &&
            FindFunction(library, "sf_close", sndfile.Close);

@@ -8,8 +8,8 @@ namespace tapir::platform {
 // Linked in, libsndfile would bring its codecs' libraries (FLAC, Vorbis, Opus, MPEG) into every
 // start of the program, though only a recording needs it.
 struct SndfileLibrary {
-  decltype(&sf_open) Open;
-  decltype(&sf_error) Error;
+  decltype(&sf_open_virtual) OpenVirtual;
+  decltype(&sf_strerror) StrError;
   decltype(&sf_command) Command;
   decltype(&sf_write_float) WriteFloat;
   decltype(&sf_close) Close;

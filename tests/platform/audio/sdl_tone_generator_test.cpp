@@ -354,8 +354,9 @@ TEST(SdlToneGeneratorTest, SoundFileThatCannotBeWrittenStopsWithItsName) {
     SdlToneGenerator generator;
     ADD_FAILURE() << "no stop";
   } catch (const ProgramExit& exit) {
-    EXPECT_EQ(exit.status(), ENOENT);
-    EXPECT_NE(exit.message().find("\"" + path + "\""), std::string::npos) << exit.message();
+    EXPECT_EQ(exit.status(), kRecordingStatus);
+    EXPECT_NE(exit.message().find("\"" + path + "\": No such file or directory"), std::string::npos)
+        << exit.message();
   }
   unsetenv("TAPIR_SOUND_FILE");
 }

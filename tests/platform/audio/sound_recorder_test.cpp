@@ -2,18 +2,24 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/program_exit.hpp"
+#include "support/exit_status.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wav_file.hpp"
 
@@ -22,33 +28,9 @@ namespace {
 
 constexpr int kRate = 48000;
 
-std::uint32_t U32At(const std::string& bytes, std::size_t at) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 4; i-- > 0;) value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
-  return value;
-}
-
-// The sizes in the header agree with the file's length: the RIFF chunk's, and the data chunk's,
-// which is the last. A reader that trusts them reads the whole file; libsndfile alone would
-// forgive a stale header.
-void ExpectSizesAgree(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_GE(bytes.size(), 12u);
-  EXPECT_EQ(bytes.substr(0, 4), "RIFF");
-  EXPECT_EQ(U32At(bytes, 4), bytes.size() - 8);
-  EXPECT_EQ(bytes.substr(8, 4), "WAVE");
-  std::size_t at = 12;
-  while (at + 8 <= bytes.size() && bytes.substr(at, 4) != "data") {
-    at += 8 + U32At(bytes, at + 4) + (U32At(bytes, at + 4) & 1);
-  }
-  ASSERT_LE(at + 8, bytes.size()) << "no data chunk";
-  EXPECT_EQ(U32At(bytes, at + 4), bytes.size() - at - 8);
-}
-
 // The file as any reader sees it: its sizes and format checked, its samples read.
 std::vector<float> ReadWav(const std::string& file) {
-  ExpectSizesAgree(file);
+  support::ExpectSizesAgree(file);
   return support::ReadRecording(file);
 }
 
@@ -82,47 +64,90 @@ TEST(SoundRecorderTest, FileHoldsEverySampleWrittenWhileStillOpen) {
   }
 }
 
-TEST(SoundRecorderTest, FileThatCannotBeCreatedIsTheIoErrorStopNamingIt) {
+// A name that cannot be recorded to is refused with its reason, before anything is written; a
+// FIFO or a device is not even opened, so nothing waits for a reader or acts on the device.
+TEST(SoundRecorderTest, NameThatCannotBeRecordedToIsRefusedWithItsReason) {
   support::TempDir dir;
+  const std::string fifo = dir / "snd.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string socket_path = dir / "snd.sock";
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socket_path.c_str(), sizeof(address.sun_path) - 1);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  std::string deep;
+  while (deep.size() < 5000) deep += "a/";
+  const std::string kind_note = "; a recording goes to a regular file or a new name";
   struct Case {
     std::string file;
-    int code;
+    std::string why;
   };
-  // In a missing folder, a folder itself, and a device on which the header cannot be written.
-  for (const Case& c : {Case{dir / "no_such_folder/session.wav", ENOENT},
-                        Case{dir.path().string(), EISDIR}, Case{"/dev/full", ENOSPC}}) {
-    SCOPED_TRACE(c.file);
-    try {
-      SoundRecorder recorder(c.file, kRate);
-      ADD_FAILURE() << "no stop";
-    } catch (const ProgramExit& exit) {
-      EXPECT_EQ(exit.status(), c.code);
-      EXPECT_EQ(exit.message(), "Tapir: I/O error " + std::to_string(c.code) + " (" +
-                                    std::strerror(c.code) + ") in file \"" + c.file + "\"");
-    }
+  const Case kCases[] = {
+      {dir / "no_such_folder/session.wav", std::strerror(ENOENT)},
+      {dir.path().string(), "it is a folder" + kind_note},
+      {fifo, "it is a named pipe (FIFO)" + kind_note},
+      {socket_path, "it is a socket" + kind_note},
+      {"/dev/zero", "it is a character device" + kind_note},
+      {"/dev/full", "it is a character device" + kind_note},
+      // Longer than the system takes as a path, and as one of its names.
+      {dir / (deep + "session.wav"), std::strerror(ENAMETOOLONG)},
+      {dir / (std::string(300, 'y') + ".wav"), std::strerror(ENAMETOOLONG)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.file.substr(0, 100));
+    std::string message;
+    EXPECT_EQ(support::ExitStatusOf([&] { SoundRecorder recorder(c.file, kRate); }, &message),
+              kRecordingStatus);
+    EXPECT_EQ(message, "Tapir: cannot record the session's sound to \"" + c.file + "\": " + c.why);
   }
+  ::close(sock);
+  EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
 }
 
-TEST(SoundRecorderTest, MissingLibsndfileIsAnIoErrorStopNamingTheFileAndThePackage) {
+TEST(SoundRecorderTest, MissingLibsndfileIsRefusedNamingTheFileAndThePackage) {
   support::TempDir dir;
   const std::string file = dir / "session.wav";
-  try {
-    SoundRecorder recorder(nullptr, file, kRate);
-    ADD_FAILURE() << "no stop";
-  } catch (const ProgramExit& exit) {
-    EXPECT_EQ(exit.status(), ELIBACC);
-    EXPECT_EQ(exit.message(), "Tapir: I/O error " + std::to_string(ELIBACC) + " (" +
-                                  std::strerror(ELIBACC) + ") in file \"" + file +
-                                  "\": writing it needs libsndfile.so.1, of the package "
-                                  "libsndfile1");
-  }
+  std::string message;
+  EXPECT_EQ(support::ExitStatusOf([&] { SoundRecorder recorder(nullptr, file, kRate); }, &message),
+            kRecordingStatus);
+  EXPECT_EQ(message, "Tapir: cannot record the session's sound to \"" + file +
+                         "\": writing it needs libsndfile.so.1, of the package libsndfile1");
   EXPECT_FALSE(std::filesystem::exists(file));
 }
 
-// A file size limit makes a write fail part-way (SIGXFSZ ignored, so the write returns EFBIG).
+// A regular file is emptied and written anew, also through a symbolic link, which is followed.
+TEST(SoundRecorderTest, ExistingFileOrLinkToOneIsRecordedOver) {
+  support::TempDir dir;
+  dir.Write("old.wav", std::string(100'000, 'z'));
+  std::filesystem::create_symlink(dir / "old.wav", dir / "link.wav");
+  for (const char* name : {"old.wav", "link.wav"}) {
+    SCOPED_TRACE(name);
+    {
+      SoundRecorder recorder(dir / name, kRate);
+      recorder.Write(std::vector<float>{0.5f, -0.5f});
+    }
+    EXPECT_EQ(ReadWav(dir / "old.wav"), (std::vector<float>{0.5f, -0.5f}));
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.wav"));
+}
+
+TEST(SoundRecorderTest, NullDeviceIsTheOnlyDeviceTakenAsNoRecording) {
+  support::TempDir dir;
+  dir.Write("file.wav", "");
+  std::filesystem::create_symlink("/dev/null", dir / "null");
+  EXPECT_TRUE(IsNullDevice("/dev/null"));
+  EXPECT_TRUE(IsNullDevice(dir / "null"));
+  for (const std::string& other : {std::string("/dev/zero"), dir / "file.wav", dir / "missing"}) {
+    EXPECT_FALSE(IsNullDevice(other)) << other;
+  }
+}
+
+// A file size limit makes a write fail part-way, with EFBIG: the recorder itself ignores
+// SIGXFSZ while it lives, else the signal would end this test.
 class FileSizeLimit {
  public:
-  explicit FileSizeLimit(rlim_t bytes) : old_handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+  explicit FileSizeLimit(rlim_t bytes) {
     getrlimit(RLIMIT_FSIZE, &old_limit_);
     rlimit limit = old_limit_;
     limit.rlim_cur = bytes;
@@ -133,36 +158,83 @@ class FileSizeLimit {
     if (lifted_) return;
     lifted_ = true;
     setrlimit(RLIMIT_FSIZE, &old_limit_);
-    std::signal(SIGXFSZ, old_handler_);
   }
   FileSizeLimit(const FileSizeLimit&) = delete;
   FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
  private:
   rlimit old_limit_{};
-  void (*old_handler_)(int);
   bool lifted_ = false;
 };
 
-TEST(SoundRecorderTest, WriteErrorEndsTheRecordingShortSilentlyAndLeavesItWhole) {
+void CountSignal(int) {}
+
+// SIGXFSZ's handler as it is now.
+void (*FileSizeSignalHandler())(int) {
+  struct sigaction now {};
+  sigaction(SIGXFSZ, nullptr, &now);
+  return now.sa_handler;
+}
+
+TEST(SoundRecorderTest, WriteErrorStopsTheRecordingAtItsLastWholeSampleAndTellsWhyAndWhen) {
   support::TempDir dir;
   const std::string file = dir / "session.wav";
   const std::vector<float> buffer(1000, 0.25f);
-  constexpr rlim_t kLimit = 10'000;
-  SoundRecorder recorder(file, kRate);
-  FileSizeLimit limit(kLimit);
-  for (int i = 0; i < 4; ++i) recorder.Write(buffer);  // the third one reaches the limit
-  limit.Lift();
-  const std::vector<float> before = ReadWav(file);
-  // Once failed, the recording has ended: nothing more is written, even where it could be.
-  recorder.Write(buffer);
-  recorder.WriteSilence(100);
-  const std::vector<float> after = ReadWav(file);
-  EXPECT_GT(before.size(), 2000u);
-  EXPECT_LT(before.size(), 2500u);
-  EXPECT_EQ(before, std::vector<float>(before.size(), 0.25f));
-  EXPECT_EQ(after, before);
-  EXPECT_EQ(std::filesystem::file_size(file), kLimit);
+  // Not on a sample's border, so the failing write leaves part of one.
+  constexpr rlim_t kLimit = 10'001;
+  struct sigaction counting {};
+  counting.sa_handler = CountSignal;
+  struct sigaction before {};
+  sigaction(SIGXFSZ, &counting, &before);
+  {
+    SoundRecorder recorder(file, kRate);
+    EXPECT_EQ(FileSizeSignalHandler(), SIG_IGN);
+    FileSizeLimit limit(kLimit);
+    recorder.Write(buffer);
+    recorder.Write(buffer);
+    EXPECT_FALSE(recorder.Stopped());
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    recorder.Write(buffer);  // reaches the limit
+    limit.Lift();
+    ASSERT_TRUE(recorder.Stopped());
+    EXPECT_EQ(recorder.Stopped()->error, EFBIG);
+    EXPECT_GE(recorder.Stopped()->after, std::chrono::milliseconds(30));
+    const std::vector<float> before_more = ReadWav(file);
+    // Once stopped, the recording has ended: nothing more is written, even where it could be.
+    recorder.Write(buffer);
+    recorder.WriteSilence(100);
+    recorder.Close();
+    const std::vector<float> after = ReadWav(file);
+    EXPECT_GT(after.size(), 2000u);
+    EXPECT_LT(after.size(), 2500u);
+    EXPECT_EQ(after, std::vector<float>(after.size(), 0.25f));
+    EXPECT_EQ(after, before_more);
+    EXPECT_LT(std::filesystem::file_size(file), kLimit);
+    EXPECT_GT(std::filesystem::file_size(file), kLimit - sizeof(float) - 1);
+    char seconds[16];
+    std::snprintf(seconds, sizeof(seconds), "%.1f",
+                  static_cast<double>(recorder.Stopped()->after.count()) / 1000.0);
+    EXPECT_EQ(recorder.StopMessage(), "Tapir: the recording of the session's sound to \"" + file +
+                                          "\" stopped " + seconds +
+                                          " s into the session: " + std::strerror(EFBIG) +
+                                          "; the file holds the sound until then");
+  }
+  EXPECT_EQ(FileSizeSignalHandler(), &CountSignal);
+  sigaction(SIGXFSZ, &before, nullptr);
+}
+
+// A limit that leaves no room for the header: the recording cannot be made at all.
+TEST(SoundRecorderTest, HeaderThatCannotBeWrittenIsRefused) {
+  support::TempDir dir;
+  const std::string file = dir / "session.wav";
+  std::string message;
+  {
+    FileSizeLimit limit(40);
+    EXPECT_EQ(support::ExitStatusOf([&] { SoundRecorder recorder(file, kRate); }, &message),
+              kRecordingStatus);
+  }
+  EXPECT_EQ(message, "Tapir: cannot record the session's sound to \"" + file +
+                         "\": " + std::strerror(EFBIG));
 }
 
 }  // namespace
