@@ -210,6 +210,24 @@ INSTANTIATE_TEST_SUITE_P(States, SignalsTest,
                                   std::get<1>(param_info.param).name;
                          });
 
+// A signal that would end the program but that its parent ignores stays ignored, as it did
+// before the program took the terminal over: it neither restores nor ends anything.
+TEST(InheritedSignalTest, SignalIgnoredByTheParentStaysIgnored) {
+  TempDir dir;
+  WriteLanguage(dir);
+  auto s =
+      StartTrainer(dir, {}, {}, 80, 25, {"/bin/sh", "-c", "trap '' USR1; \"$@\"; exit $?", "sh"});
+  const std::string line = WaitForLine(*s);
+  ASSERT_FALSE(line.empty());
+  ASSERT_GT(s->ProgramPid(), 0);
+  s->Signal(SIGUSR1);
+  EXPECT_TRUE(TypeLine(*s, line, 1, 3));  // still there and taking keys
+  EXPECT_TRUE(s->AltScreen());
+  s->Signal(SIGTERM);
+  EXPECT_EQ(s->WaitExit(kPromptly), 143);
+  EXPECT_TRUE(s->ModesRestored());
+}
+
 // Standard input on a pipe that is closed is no terminal that hung up: the program says so.
 TEST(HangUpTest, ClosedPipeOnStandardInputIsRefusedAsNoTerminal) {
   TempDir dir;
