@@ -14,7 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include "langdata/fourgram_format.hpp"
+
 namespace tapir::data_testing {
+
+using langdata::fourgram::RecordNumber;
+using langdata::fourgram::TableBytes;
 
 // The project root, from the test environment.
 inline std::string SourceDir() {
@@ -71,19 +76,15 @@ inline std::string ReadBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The table's records as signed 32-bit little-endian counts; trailing odd bytes are dropped.
+// The table's counts by record number; a record cut off at the end is dropped.
 inline std::vector<std::int32_t> DecodeCounts(const std::string& bytes) {
-  std::vector<std::int32_t> counts(bytes.size() / 4);
-  for (std::size_t i = 0; i < counts.size(); ++i) {
-    std::uint32_t v = 0;
-    for (int b = 3; b >= 0; --b) v = v << 8 | static_cast<std::uint8_t>(bytes[4 * i + b]);
-    counts[i] = static_cast<std::int32_t>(v);
+  namespace fourgram = langdata::fourgram;
+  std::vector<std::int32_t> counts(bytes.size() / fourgram::kRecordBytes);
+  for (std::uint32_t r = 0; r < counts.size(); ++r) {
+    counts[r] = fourgram::DecodeCount(
+        reinterpret_cast<const unsigned char*>(bytes.data() + fourgram::RecordOffset(r)));
   }
   return counts;
-}
-
-inline std::size_t Record(unsigned n, unsigned a, unsigned b, unsigned c, unsigned x) {
-  return ((std::size_t{a} * n + b) * n + c) * n + x;
 }
 
 }  // namespace tapir::data_testing
