@@ -19,11 +19,11 @@
 #include "platform/console.hpp"
 #include "platform/posix/executable_path.hpp"
 #include "platform/posix/posix_file_service.hpp"
-#include "platform/posix/stop_signals.hpp"
 #include "platform/posix/thread_timer.hpp"
 #include "platform/program_exit.hpp"
 #include "platform/std_random.hpp"
 #include "platform/terminal/terminal.hpp"
+#include "platform/terminal/terminal_signals.hpp"
 #include "platform/time_of_day.hpp"
 #include "platform/video_memory.hpp"
 #include "trainer/command_line.hpp"
@@ -35,7 +35,8 @@ namespace {
                              const tapir::trainer::ProgramEnvironment& environment,
                              std::string& recording_stop) {
   using namespace tapir;
-  platform::StopOnTerminationSignals();  // until the terminal takes them over
+  // Before the data files are read: a signal or a hang-up ends their reading too.
+  platform::InstallProgramSignals();
   // The language's code page decides how the terminal shows the cells and takes typed letters;
   // files in UTF-8 are refused before the terminal is taken over.
   platform::PosixFileService files;
