@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <filesystem>
 #include <set>
 
 #include "langdata/code_page_setting.hpp"
@@ -15,8 +14,6 @@
 namespace tapir::trainer {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 struct OptionEntry {
   std::string_view Name;
@@ -182,13 +179,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   return command;
 }
 
-langdata::SearchEnvironment ProcessSearchEnvironment(std::string executable) {
+ProgramEnvironment ReadProgramEnvironment(std::string executable) {
   const auto variable = [](const char* name) {
     const char* value = std::getenv(name);
     return std::string(value != nullptr ? value : "");
   };
-  return {variable("HOME"), variable("XDG_DATA_HOME"), variable("XDG_DATA_DIRS"),
-          variable("XDG_CONFIG_HOME"), std::move(executable)};
+  return {.search = {variable("HOME"), variable("XDG_DATA_HOME"), variable("XDG_DATA_DIRS"),
+                     variable("XDG_CONFIG_HOME"), std::move(executable)},
+          .layout = {variable("TAPIR_LAYOUT"), variable("TAPIR_KEYMAP")}};
 }
 
 std::vector<ListedLanguage> ListLanguages(const langdata::SearchEnvironment& env,
@@ -197,11 +195,9 @@ std::vector<ListedLanguage> ListLanguages(const langdata::SearchEnvironment& env
   std::set<std::string> seen;
   for (const std::string& folder : langdata::LanguageFolders(env)) {
     std::vector<std::string> names;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-      if (it->path().extension() == ".gl4" && it->is_regular_file(error)) {
-        names.push_back(it->path().stem().string());
-      }
+    for (const std::string& file : files.FilesIn(folder)) {
+      if (file.size() > 4 && file.ends_with(".gl4"))
+        names.push_back(file.substr(0, file.size() - 4));
     }
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {

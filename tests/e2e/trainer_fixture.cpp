@@ -69,8 +69,10 @@ std::string CopyTrainerInto(const TempDir& dir) {
 }
 
 std::unique_ptr<PtySession> StartTrainer(const TempDir& dir, std::vector<std::string> args,
-                                         Environment env, int columns, int rows) {
+                                         Environment env, int columns, int rows,
+                                         std::vector<std::string> launcher) {
   SessionOptions options;
+  options.launcher = std::move(launcher);
   options.args = std::move(args);
   options.dir = dir.path();
   options.env = std::move(env);

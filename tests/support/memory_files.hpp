@@ -45,6 +45,23 @@ class MemoryFileService : public platform::FileService {
   // The bytes that Read has handed over, from all files.
   std::uint64_t BytesRead() const { return bytes_read_; }
 
+  // The files whose names are folder + "/" + a name without a slash; in ".", bare names too.
+  std::vector<std::string> FilesIn(const std::string& folder) override {
+    std::vector<std::string> names;
+    const std::string prefix = folder + "/";
+    for (const auto& [name, bytes] : files_) {
+      if (bytes == nullptr) continue;
+      std::string leaf;
+      if (name.starts_with(prefix)) {
+        leaf = name.substr(prefix.size());
+      } else if (folder == ".") {
+        leaf = name;
+      }
+      if (!leaf.empty() && leaf.find('/') == std::string::npos) names.push_back(leaf);
+    }
+    return names;
+  }
+
   int Open(const std::string& name, std::unique_ptr<platform::File>& file) override {
     file.reset();
     if (const int error = Injected(name, Operation::kOpen); error != 0) return error;
