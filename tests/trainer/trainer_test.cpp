@@ -369,7 +369,8 @@ TEST_F(TrainerTest, HotkeysDuringTypingLeavePositionAndStatisticsAlone) {
   EXPECT_EQ(line.Intervals.Sum, interval + interval);
 }
 
-TEST_F(TrainerTest, HelpWindowShowsTheKeysAndRestoresEverything) {
+// What the help window shows is its golden picture's (the last test).
+TEST_F(TrainerTest, HelpWindowHidesTheCursorAndRestoresEverything) {
   Start();
   keyboard.Push("aa");
   TickDuringWaits(1);
@@ -386,15 +387,7 @@ TEST_F(TrainerTest, HelpWindowShowsTheKeysAndRestoresEverything) {
     if (reads != wait_in_window) return;
     seen = true;
     EXPECT_FALSE(console.CursorVisible());
-    EXPECT_EQ(video.Char(22, 6), 0xC9);
-    EXPECT_EQ(RowText(video, 6, 38, 43), " Help ");
-    EXPECT_EQ(RowText(video, 8, 23, 43), "  F1   - This window ");
-    EXPECT_EQ(RowText(video, 10, 23, 55), "  F2   - Keyboard image HIDE/SHOW");
-    EXPECT_EQ(RowText(video, 16, 23, 43), "  PgDn - Metronome te");
-    EXPECT_EQ(RowText(video, 19, 23, 56), "  Tapir version 2.91: 23 sept 2002");
-    EXPECT_EQ(video.Attr(23, 8), 31);
-    EXPECT_EQ(video.Attr(30, 8), 23);
-    EXPECT_EQ(video.Attr(43, 8), 31);  // the rest of the row keeps the fill
+    EXPECT_FALSE(video.Bytes() == before.Bytes());  // the window drawn
   };
   keyboard.ReadKey();  // the 0 byte the main loop would have read
   trainer.HandleHotkey();
