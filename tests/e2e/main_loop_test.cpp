@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "e2e/keyboard_picture.hpp"
 #include "e2e/pty_session.hpp"
 #include "e2e/trainer_fixture.hpp"
 
@@ -313,8 +314,7 @@ TEST_F(MainLoopTest, NonUtf8LocaleStillDrawsTheBoxGlyphs) {
         StartTrainer(dir_, {}, {std::string("LANG=") + locale, std::string("LC_ALL=") + locale});
     const std::string line = WaitForLine(*s);
     ASSERT_FALSE(line.empty());
-    EXPECT_EQ(s->At(10, 8).ch, U'\u250C');
-    EXPECT_EQ(s->At(70, 18).ch, U'\u2518');
+    EXPECT_TRUE(s->WaitFor("the keyboard picture", [&] { return PictureShown(*s); }));
     s->Send(kEsc);
     ASSERT_TRUE(s->WaitFor("the farewell screen", [&] { return s->RowText(1) == kTitle; }));
     s->Send("x");
