@@ -119,14 +119,10 @@ TEST(TickDifferenceTest, MidnightIsCorrected) {
   EXPECT_EQ(TickDifference(platform::kTicksPerDay - 2, 3), 5);
 }
 
-TEST_F(TrainerTest, StartUpLaysOutTheScreen) {
+// What the start screen shows is its golden picture's (the last test).
+TEST_F(TrainerTest, StartUpPutsTheMetronomeInFrontAndTheCursorUnderTheLine) {
   Start();
   EXPECT_NE(timer.Routine(), timer.SystemRoutine());  // the metronome's, in front
-  EXPECT_EQ(RowText(video, 25), kBannerText);
-  for (int c = 1; c <= 80; ++c) ASSERT_EQ(video.Attr(c, 25), 9) << c;
-  EXPECT_EQ(video.Char(10, 8), 0xDA);  // the keyboard image's corner
-  EXPECT_EQ(RowText(video, 1), std::string(80, 'a'));
-  EXPECT_EQ(video.Attr(1, 1), 15);
   EXPECT_EQ(console.ScreenColumn(), 1);
   EXPECT_EQ(console.ScreenRow(), 2);
 }
@@ -182,11 +178,34 @@ TEST_F(TrainerTest, LineEndsAtTheEightiethCharacterOnlyWhenCorrect) {
   EXPECT_TRUE(trainer.Settings().MetronomeOn);
   EXPECT_TRUE(beats.events.empty());
   EXPECT_EQ(RowText(video, 3), std::string(80, ' '));
-  // The next line shows in the after-errors colour, row 2 blanked.
+  // The next line, row 2 blanked.
   trainer.ComposeAndShowLine();
-  EXPECT_EQ(video.Attr(1, 1), 11);
   EXPECT_EQ(RowText(video, 2), std::string(80, ' '));
   EXPECT_EQ(trainer.CurrentLine().Errors, 0u);
+}
+
+TEST_F(TrainerTest, LineColourTellsWhetherTheLineBeforeHadErrors) {
+  struct Case {
+    const char* name;
+    std::string keys;  // the line before, typed to its end
+    int colour;
+  };
+  const Case kCases[] = {
+      {"an error", "b" + std::string(80, 'a'), 11},
+      {"none after a line with errors", std::string(80, 'a'), 15},
+  };
+  Start();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    keyboard.Push(c.keys);
+    trainer.KeystrokeLoop();
+    keyboard.Push("\r");
+    trainer.EndOfLineWait();
+    trainer.ComposeAndShowLine();
+    for (int column = 1; column <= 80; ++column) {
+      ASSERT_EQ(video.Attr(column, 1), c.colour) << column;
+    }
+  }
 }
 
 TEST_F(TrainerTest, SessionFiguresCoverEveryLineAndTheOneLeftUnfinished) {
@@ -424,11 +443,8 @@ TEST_F(TrainerTest, EscLeadsToTheFarewellScreen) {
   }
   EXPECT_TRUE(keyboard.Empty());
   EXPECT_EQ(timer.Routine(), timer.SystemRoutine());
+  // The farewell screen, whose look is its golden picture's (the last test).
   EXPECT_EQ(RowText(video, 1, 1, 68), kFarewellTitle);
-  EXPECT_EQ(video.Attr(1, 1), 15);
-  EXPECT_EQ(RowText(video, 3), std::string(80, ' '));
-  EXPECT_EQ(RowText(video, 4, 1, 29), kFarewellAuthor);
-  EXPECT_EQ(video.Attr(1, 4), 7);
 }
 
 TEST_F(TrainerTest, EscAfterTheLineLeadsToTheFarewellScreenWithTheLineCountedOnce) {
