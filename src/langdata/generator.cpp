@@ -1,73 +1,119 @@
 #include "langdata/generator.hpp"
 
 #include <algorithm>
-#include <array>
 #include <memory>
-#include <string>
 #include <vector>
 
+#include "langdata/fourgram_format.hpp"
 #include "platform/program_exit.hpp"
 #include "platform/stop_request.hpp"
 
 namespace tapir::langdata {
 
+LetterSet LetterSet::Only(std::initializer_list<unsigned> positions) {
+  LetterSet set;
+  set.excluded_.set();
+  set.excluded_.reset(0);
+  for (const unsigned position : positions) set.Add(position);
+  return set;
+}
+
+bool LetterSet::HoldsAll(unsigned n) const {
+  for (unsigned x = 0; x < n; ++x) {
+    if (!Contains(x)) return false;
+  }
+  return true;
+}
+
 namespace {
 
-constexpr std::size_t kRecordSize = 4;
+using fourgram::kRecordBytes;
+using Sums = std::vector<std::int64_t>;
 
-// Writes the lines through the console, one line break after each, and ends the program with
-// status 1 carrying the same lines, so they can be shown again once the terminal is restored.
-[[noreturn]] void Fail(platform::Console& console, const std::vector<std::string>& lines) {
-  std::string message;
-  for (const std::string& line : lines) {
-    console.Write(line);
-    console.WriteLine();
-    if (!message.empty()) message += '\n';
-    message += line;
+// A count summed over several contexts stops here, as the builder's counts do.
+constexpr std::int64_t kMaxSummedCount = 0x7FFFFFFF;
+// Contexts read at once where they lie one after the other in the file.
+constexpr std::uint32_t kContextsPerRead = 1024;
+
+// A line's weights over the n positions.
+struct Weights {
+  Weights(const LineRequest& request, std::uint32_t n)
+      : factors(n), in_set(n), whole(request.letters.HoldsAll(n)) {
+    for (std::uint32_t x = 0; x < n; ++x) {
+      in_set[x] = request.letters.Contains(x);
+      if (!in_set[x]) continue;
+      factors[x] = static_cast<std::uint16_t>(7u * request.errors[x] + 1u);
+      allowed.push_back(static_cast<std::uint8_t>(x));
+    }
   }
-  throw ProgramExit(1, message);
-}
+
+  // A uniform random position of the set.
+  std::uint8_t Fallback(platform::RandomSource& random) const {
+    return allowed[random.Below(static_cast<unsigned>(allowed.size()))];
+  }
+  // Whether the three positions of the context numbered `context` are in the set.
+  bool ContextInSet(std::uint32_t context) const {
+    const auto n = static_cast<std::uint32_t>(factors.size());
+    return whole || (in_set[context % n] && in_set[context / n % n] && in_set[context / n / n]);
+  }
+
+  std::vector<std::uint16_t> factors;  // 7 x errors + 1 in 16 bits; 0 outside the set
+  std::vector<std::uint8_t> allowed;   // the set's positions, in order
+  std::vector<bool> in_set;
+  bool whole;  // every position is in the set
+};
 
 // Reads exactly size bytes at offset with positional reads, one unless the system hands over
 // less; returns false on a short read or a read failure.
-bool ReadRecords(platform::File& file, std::uint32_t offset, unsigned char* data,
+bool ReadRecords(platform::File& file, std::uint64_t offset, unsigned char* data,
                  std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
     std::size_t got = 0;
-    if (file.ReadAt(std::uint64_t{offset} + done, data + done, size - done, got) != 0 || got == 0) {
-      return false;
-    }
+    if (file.ReadAt(offset + done, data + done, size - done, got) != 0 || got == 0) return false;
     done += got;
   }
   return true;
 }
 
-std::uint32_t LittleEndian32(const unsigned char* bytes) {
-  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+// The running sums of count(x) x factor(x); the last is the total. Exact: the counts are within
+// 32 bits, the factors 16, and there are at most 100 of them.
+void WeightedSums(const Sums& counts, const std::vector<std::uint16_t>& factors, Sums& sums) {
+  std::int64_t sum = 0;
+  for (std::size_t x = 0; x < factors.size(); ++x) {
+    sum += counts[x] * factors[x];
+    sums[x] = sum;
+  }
 }
 
-// The running sums of one context's n records under the factors, in 32-bit two's complement;
-// the last is the context's total.
-void WeightedSums(const unsigned char* records, const std::vector<std::uint16_t>& factors,
-                  std::vector<std::int32_t>& sums) {
-  std::uint32_t sum = 0;
-  for (std::size_t x = 0; x < factors.size(); ++x) {
-    sum += LittleEndian32(&records[kRecordSize * x]) * factors[x];
-    sums[x] = static_cast<std::int32_t>(sum);
+// One context's sums as the table's arithmetic has them: each reduced to 32-bit two's
+// complement, as if every product and sum had been.
+void ContextSums(const unsigned char* records, const Weights& weights, Sums& counts, Sums& sums) {
+  for (std::size_t x = 0; x < counts.size(); ++x) {
+    counts[x] = fourgram::DecodeCount(&records[kRecordBytes * x]);
   }
+  WeightedSums(counts, weights.factors, sums);
+  for (std::int64_t& sum : sums) sum = static_cast<std::int32_t>(sum);  // modulo 2^32
+}
+
+// The position the draw chooses: the first whose sum exceeds the threshold, else the fallback.
+std::uint8_t Choose(const Sums& sums, double threshold, std::uint8_t fallback) {
+  for (std::size_t x = 0; x < sums.size(); ++x) {
+    if (static_cast<double>(sums[x]) > threshold) return static_cast<std::uint8_t>(x);
+  }
+  return fallback;
 }
 
 // What a context without a positive total may choose next, each with a chance above zero: the
 // first position whose sum exceeds the threshold u x total (u in [0, 1)) for some u, and any
-// position (the fallback) where for some u none does. With all sums 0, only the fallback.
-std::vector<std::uint8_t> PossibleChoices(const std::vector<std::int32_t>& sums) {
+// position of the set (the fallback) where for some u none does. With all sums 0, only the
+// fallback.
+std::vector<std::uint8_t> PossibleChoices(const Sums& sums, const Weights& weights) {
   const std::int64_t total = sums.back();
   std::vector<std::uint8_t> choices;
   bool fallback = false;
   if (total == 0) {  // the threshold is 0 whatever u is
-    const auto first = std::find_if(sums.begin(), sums.end(), [](std::int32_t s) { return s > 0; });
+    const auto first = std::find_if(sums.begin(), sums.end(), [](std::int64_t s) { return s > 0; });
     if (first == sums.end()) {
       fallback = true;
     } else {
@@ -81,55 +127,61 @@ std::vector<std::uint8_t> PossibleChoices(const std::vector<std::int32_t>& sums)
       if (highest_before < std::min<std::int64_t>(sums[x], 0)) {
         choices.push_back(static_cast<std::uint8_t>(x));
       }
-      highest_before = std::max<std::int64_t>(highest_before, sums[x]);
+      highest_before = std::max(highest_before, sums[x]);
     }
     fallback = highest_before < 0;
   }
-  if (fallback) {
-    choices.resize(sums.size());
-    for (std::size_t x = 0; x < sums.size(); ++x) choices[x] = static_cast<std::uint8_t>(x);
-  }
+  if (fallback) choices = weights.allowed;
   return choices;
 }
 
 struct TableScan {
-  bool productive = false;  // some context has a positive total
-  bool complete = true;     // the file holds every context
-  // Some context without a positive total has a sum other than 0, so that the walk out of it
-  // is not the uniform fallback: then not every context need be reachable.
+  bool productive = false;  // some context of the set's positions has a positive total
+  bool complete = true;     // the file holds every such context
+  // Some such context without a positive total has a sum other than 0, so that the walk out of
+  // it is not the uniform fallback: then not every context need be reachable.
   bool steered = false;
 };
 
-// Reads the whole table once, in large pieces: whether any context can give a letter, and
-// whether the walk through the others is free to reach every context.
-TableScan ScanTable(platform::File& file, const std::vector<std::uint16_t>& factors) {
-  const std::size_t n = factors.size();
-  const std::size_t context_bytes = kRecordSize * n;
-  const std::uint32_t contexts = static_cast<std::uint32_t>(n * n * n);
-  constexpr std::uint32_t kContextsPerRead = 1024;
+// Reads the whole table once, in large pieces: whether any context of the set's positions (the
+// only ones the walk can stay in) can give a letter, and whether the walk through the others is
+// free to reach every one of them.
+TableScan ScanTable(platform::File& file, const Weights& weights) {
+  const auto n = static_cast<std::uint32_t>(weights.factors.size());
+  const std::size_t context_bytes = kRecordBytes * n;
+  const std::uint32_t contexts = fourgram::ContextCount(n);
   std::vector<unsigned char> chunk(context_bytes * kContextsPerRead);
-  std::vector<std::int32_t> sums(n);
+  Sums counts(n);
+  Sums sums(n);
   TableScan scan;
-  for (std::uint32_t first = 0; first < contexts && scan.complete; first += kContextsPerRead) {
+  bool ended = false;
+  for (std::uint32_t first = 0; first < contexts && !ended; first += kContextsPerRead) {
     platform::ThrowIfStopRequested();
     const std::uint32_t count = std::min(kContextsPerRead, contexts - first);
-    const std::uint32_t offset = static_cast<std::uint32_t>(first * context_bytes);
+    const std::uint64_t offset = fourgram::RecordOffset(fourgram::RecordNumber(n, first));
     std::uint32_t held = count;
     if (!ReadRecords(file, offset, chunk.data(), count * context_bytes)) {
-      // The file ends within this piece: only the contexts it holds in full count.
+      // The file ends within this piece: only the contexts it holds in full count, and it is
+      // incomplete if the walk could need one of those it lacks.
+      ended = true;
       held = 0;
-      while (held < count &&
-             ReadRecords(file, static_cast<std::uint32_t>(offset + held * context_bytes),
-                         &chunk[held * context_bytes], context_bytes)) {
+      while (held < count && ReadRecords(file, offset + held * context_bytes,
+                                         &chunk[held * context_bytes], context_bytes)) {
         ++held;
       }
-      scan.complete = false;
+      // (A piece that fails whole but reads context by context is taken as the end as well.)
+      bool lacks_needed = held == count;
+      for (std::uint32_t missing = first + held; missing < contexts && !lacks_needed; ++missing) {
+        lacks_needed = weights.ContextInSet(missing);
+      }
+      scan.complete = !lacks_needed;
     }
     for (std::uint32_t i = 0; i < held; ++i) {
-      WeightedSums(&chunk[i * context_bytes], factors, sums);
+      if (!weights.ContextInSet(first + i)) continue;
+      ContextSums(&chunk[i * context_bytes], weights, counts, sums);
       if (sums.back() > 0) {
         scan.productive = true;
-      } else if (std::any_of(sums.begin(), sums.end(), [](std::int32_t s) { return s != 0; })) {
+      } else if (std::any_of(sums.begin(), sums.end(), [](std::int64_t s) { return s != 0; })) {
         scan.steered = true;
       }
     }
@@ -144,25 +196,26 @@ enum class Reach {
 };
 
 // Follows every way the walk can go from `start` through contexts without a positive total.
-Reach ReachFrom(platform::File& file, const std::vector<std::uint16_t>& factors,
-                std::array<std::uint8_t, 3> start) {
-  const std::uint32_t n = static_cast<std::uint32_t>(factors.size());
-  std::vector<bool> seen(static_cast<std::size_t>(n) * n * n);
-  std::vector<std::uint32_t> queue{(start[0] * n + start[1]) * n + start[2]};
+Reach ReachFrom(platform::File& file, const Weights& weights, std::array<std::uint8_t, 3> start) {
+  const auto n = static_cast<std::uint32_t>(weights.factors.size());
+  std::vector<bool> seen(fourgram::ContextCount(n));
+  std::vector<std::uint32_t> queue{fourgram::ContextNumber(n, start[0], start[1], start[2])};
   seen[queue[0]] = true;
-  std::vector<unsigned char> records(kRecordSize * n);
-  std::vector<std::int32_t> sums(n);
+  std::vector<unsigned char> records(kRecordBytes * n);
+  Sums counts(n);
+  Sums sums(n);
   bool short_table = false;
   for (std::size_t next = 0; next < queue.size(); ++next) {
     if (next % 1024 == 0) platform::ThrowIfStopRequested();
     const std::uint32_t context = queue[next];
-    if (!ReadRecords(file, context * n * kRecordSize, records.data(), records.size())) {
+    if (!ReadRecords(file, fourgram::RecordOffset(fourgram::RecordNumber(n, context)),
+                     records.data(), records.size())) {
       short_table = true;
       continue;
     }
-    WeightedSums(records.data(), factors, sums);
+    ContextSums(records.data(), weights, counts, sums);
     if (sums.back() > 0) return Reach::kLetters;
-    for (const std::uint8_t x : PossibleChoices(sums)) {
+    for (const std::uint8_t x : PossibleChoices(sums, weights)) {
       const std::uint32_t following = (context % (n * n)) * n + x;
       if (!seen[following]) {
         seen[following] = true;
@@ -173,92 +226,153 @@ Reach ReachFrom(platform::File& file, const std::vector<std::uint16_t>& factors,
   return short_table ? Reach::kShortTable : Reach::kNoLetters;
 }
 
+// The walk through one line's table file, with what it learns of the table on the way.
+class Walk {
+ public:
+  Walk(platform::File& file, const Weights& weights)
+      : file_(file),
+        weights_(weights),
+        n_(static_cast<std::uint32_t>(weights.factors.size())),
+        records_(kRecordBytes * n_),
+        counts_(n_),
+        own_sums_(n_),
+        shorter_sums_(n_) {}
+
+  // The sums a letter after the context is drawn from: the context's own when their total is
+  // positive, else those of the first shorter context whose total is; the context's own when
+  // none is. False when a record needed is not in the file.
+  bool SumsAfter(const std::array<std::uint8_t, 3>& context, const Sums*& sums) {
+    const std::uint32_t number = fourgram::ContextNumber(n_, context[0], context[1], context[2]);
+    if (!ReadRecords(file_, fourgram::RecordOffset(fourgram::RecordNumber(n_, number)),
+                     records_.data(), records_.size())) {
+      return false;
+    }
+    ContextSums(records_.data(), weights_, counts_, own_sums_);
+    sums = &own_sums_;
+    if (own_sums_.back() > 0 || weights_.whole || no_shorter_) return true;
+    // The contexts that end in the last two positions, then the last one: n^2 and n contexts
+    // apart in the file.
+    for (std::uint32_t stride : {n_ * n_, n_}) {
+      if (!SumOfContexts(number % stride, stride, fourgram::ContextCount(n_) / stride)) {
+        return false;
+      }
+      WeightedSums(counts_, weights_.factors, shorter_sums_);
+      if (shorter_sums_.back() > 0) {
+        sums = &shorter_sums_;
+        return true;
+      }
+    }
+    if (frequency_sums_.empty()) {
+      if (!SumOfContexts(0, 1, fourgram::ContextCount(n_))) return false;
+      frequency_sums_.resize(n_);
+      WeightedSums(counts_, weights_.factors, frequency_sums_);
+    }
+    if (frequency_sums_.back() > 0) {
+      sums = &frequency_sums_;
+    } else {
+      // No shorter context's sums exceed the frequencies': none will give a letter this line.
+      no_shorter_ = true;
+    }
+    return true;
+  }
+
+ private:
+  // Sums the counts of `count` contexts `stride` apart from `first` into counts_, a count below
+  // 0 as 0, each sum at most kMaxSummedCount. False when one of them is not in the file.
+  bool SumOfContexts(std::uint32_t first, std::uint32_t stride, std::uint32_t count) {
+    const std::size_t context_bytes = kRecordBytes * n_;
+    const std::uint32_t per_read = stride == 1 ? kContextsPerRead : 1;
+    chunk_.resize(context_bytes * per_read);
+    std::fill(counts_.begin(), counts_.end(), 0);
+    for (std::uint32_t k = 0; k < count; k += per_read) {
+      if (k % kContextsPerRead == 0) platform::ThrowIfStopRequested();
+      const std::uint32_t contexts = std::min(per_read, count - k);
+      const std::uint32_t record = fourgram::RecordNumber(n_, first + k * stride);
+      if (!ReadRecords(file_, fourgram::RecordOffset(record), chunk_.data(),
+                       contexts * context_bytes)) {
+        return false;
+      }
+      for (std::uint32_t i = 0; i < contexts * n_; ++i) {
+        const std::int32_t value = fourgram::DecodeCount(&chunk_[kRecordBytes * i]);
+        std::int64_t& sum = counts_[i % n_];
+        sum = std::min(sum + std::max(value, 0), kMaxSummedCount);
+      }
+    }
+    return true;
+  }
+
+  platform::File& file_;
+  const Weights& weights_;
+  const std::uint32_t n_;
+  std::vector<unsigned char> records_;
+  std::vector<unsigned char> chunk_;
+  Sums counts_;
+  Sums own_sums_;
+  Sums shorter_sums_;
+  Sums frequency_sums_;      // of the whole table, once read in this line
+  bool no_shorter_ = false;  // the frequencies' total is not positive
+};
+
+GeneratedLine Failed(GeneratorFailure failure) { return {ShortString(), failure}; }
+
 }  // namespace
 
-ShortString GenerateLine(std::uint16_t length, std::string_view file_base, const Alphabet& alphabet,
-                         const ErrorTally& tally, platform::FileService& files,
-                         platform::RandomSource& random, platform::Console& console,
-                         GeneratorState& state) {
-  const unsigned n = alphabet.Count + 1u;
+GeneratedLine GenerateLine(const FourGramSource& source, const LineRequest& request,
+                           GeneratorState& state) {
+  platform::RandomSource& random = source.random;
+  const std::uint32_t n = fourgram::Positions(source.alphabet.Count);
+  const Weights weights(request, n);
   auto& context = state.Context;
   if (state.FirstCall) {
     random.Reseed();
-    for (auto& position : context) position = static_cast<std::uint8_t>(random.Below(n));
+    for (auto& position : context) position = weights.Fallback(random);
     state.FirstCall = false;
   }
 
-  const std::string file_name = std::string(file_base) + ".gl4";
   std::unique_ptr<platform::File> file;
-  if (files.Open(file_name, file) != 0) {
-    std::vector<std::string> lines = {
-        "File \"" + file_name + "\" not found or the incoming parameters is unsuitable..",
-        "Tapir <language name, i.e. \"eng\">"};
-    if (!state.MissingTableNote.empty()) lines.push_back(state.MissingTableNote);
-    Fail(console, lines);
+  if (source.files.Open(source.table_file, file) != 0) {
+    return Failed(GeneratorFailure::kTableNotOpened);
   }
 
-  // Record numbers and sums are kept in unsigned 32 bits, which wrap as the two's-complement
-  // values they stand for.
-  const std::uint32_t n32 = n;
-  std::vector<std::uint16_t> factors(n);
-  for (unsigned x = 0; x < n; ++x) factors[x] = static_cast<std::uint16_t>(7u * tally[x] + 1u);
-  std::vector<unsigned char> records(kRecordSize * n);
-  std::vector<std::uint32_t> sums(n);
-  ShortString line;
+  Walk walk(*file, weights);
+  GeneratedLine line;
   std::uint32_t produced = 0;
   std::uint32_t empty_contexts = 0;
   bool walk_is_free = false;  // settled by a scan: the walk reaches a context with letters
-  while (produced < length) {
+  while (produced < request.length) {
     platform::ThrowIfStopRequested();
-    const std::uint32_t first_record = ((context[0] * n32 + context[1]) * n32 + context[2]) * n32;
-    if (!ReadRecords(*file, first_record * kRecordSize, records.data(), records.size())) {
-      Fail(console, {"ERROR!!!???"});
-    }
-    std::uint32_t sum = 0;
-    for (unsigned x = 0; x < n; ++x) {
-      sum += LittleEndian32(&records[kRecordSize * x]) * factors[x];
-      sums[x] = sum;
-    }
-    const auto total = static_cast<std::int32_t>(sum);
-    const double threshold = random.Uniform() * total;
-    const auto fallback = static_cast<std::uint8_t>(random.Below(n));
-    std::uint8_t chosen = fallback;
-    for (unsigned x = 0; x < n; ++x) {
-      if (static_cast<std::int32_t>(sums[x]) > threshold) {
-        chosen = static_cast<std::uint8_t>(x);
-        break;
-      }
-    }
+    const Sums* sums = nullptr;
+    if (!walk.SumsAfter(context, sums)) return Failed(GeneratorFailure::kTableTooShort);
+    const std::int64_t total = sums->back();
+    const double threshold = random.Uniform() * static_cast<double>(total);
+    const std::uint8_t fallback = weights.Fallback(random);
+    const std::uint8_t chosen = Choose(*sums, threshold, fallback);
     if (total > 0) {
-      line.push_back(alphabet.Letters[chosen].Letter);  // beyond 255 letters nothing is stored
+      // Beyond 255 letters nothing is stored.
+      line.text.push_back(source.alphabet.Letters[chosen].Letter);
       ++produced;
       empty_contexts = 0;
     } else if (!walk_is_free && ++empty_contexts >= kMaxEmptyContexts) {
       // A long run without letters: the table decides whether any can ever come.
       empty_contexts = 0;
-      const TableScan scan = ScanTable(*file, factors);
+      const TableScan scan = ScanTable(*file, weights);
       if (!scan.productive) {
-        if (!scan.complete) Fail(console, {"ERROR!!!???"});
-        if (alphabet.Count == 0) {
-          Fail(console, {"File \"" + file_name + "\" gives no text: the alphabet \"" +
-                         std::string(file_base) + ".alp\" is missing or empty."});
-        }
-        Fail(console, {"File \"" + file_name +
-                       "\" gives no text: none of its contexts has a positive count."});
+        return Failed(scan.complete ? GeneratorFailure::kNoPositiveCount
+                                    : GeneratorFailure::kTableTooShort);
       }
       // Out of contexts whose sums are all 0 the walk moves at random and reaches every
-      // context in time. Sums that wrap or counts below 0 can steer it into a circle instead:
-      // then the ways on from here are followed, again after each long run.
+      // context of the set's positions in time. Sums that wrap or counts below 0 can steer it
+      // into a circle instead: then the ways on from here are followed, again after each long
+      // run.
       walk_is_free = !scan.steered;
       if (scan.steered) {
-        switch (ReachFrom(*file, factors, context)) {
+        switch (ReachFrom(*file, weights, context)) {
           case Reach::kLetters:
             break;
           case Reach::kShortTable:
-            Fail(console, {"ERROR!!!???"});
+            return Failed(GeneratorFailure::kTableTooShort);
           case Reach::kNoLetters:
-            Fail(console, {"File \"" + file_name +
-                           "\" gives no text: no context it leads to has a positive count."});
+            return Failed(GeneratorFailure::kNoReachableCount);
         }
       }
     }
@@ -268,7 +382,7 @@ ShortString GenerateLine(std::uint16_t length, std::string_view file_base, const
   }
 
   const int code = file->Close();
-  if (code != 0) IoErrorStop(code, file_name);
+  if (code != 0) IoErrorStop(code, source.table_file);
   return line;
 }
 

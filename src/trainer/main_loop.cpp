@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "langdata/alphabet.hpp"
 #include "langdata/generator.hpp"
@@ -20,6 +22,38 @@ constexpr std::uint8_t kEnter = 13;
 constexpr TextAttribute kBannerColor = 9;
 constexpr TextAttribute kFarewellColor = 7;
 constexpr TextAttribute kFarewellTitleColor = 15;
+
+// The lines that tell why no line could be composed, as the user sees them.
+std::vector<std::string> GeneratorFailureLines(langdata::GeneratorFailure failure,
+                                               const langdata::DataLocation& data,
+                                               const langdata::Alphabet& alphabet,
+                                               platform::FileService& files) {
+  const std::string table = "File \"" + data.LanguageBase + ".gl4\"";
+  switch (failure) {
+    case langdata::GeneratorFailure::kTableNotOpened: {
+      std::vector<std::string> lines = {
+          table + " not found or the incoming parameters is unsuitable..",
+          "Tapir <language name, i.e. \"eng\">"};
+      if (!data.Found && !data.Searched.empty()) {
+        lines.push_back(langdata::SearchedFoldersLine(data.Searched));
+      }
+      return lines;
+    }
+    case langdata::GeneratorFailure::kTableTooShort:
+      return {"ERROR!!!???"};
+    case langdata::GeneratorFailure::kNoPositiveCount:
+      if (alphabet.Count == 0) {
+        const std::string alphabet_file = data.LanguageBase + ".alp";
+        return {table + " gives no text: the alphabet \"" + alphabet_file + "\" " +
+                langdata::WhyNoLetters(files, alphabet_file) + "."};
+      }
+      return {table + " gives no text: none of its contexts has a positive count."};
+    case langdata::GeneratorFailure::kNoReachableCount:
+      return {table + " gives no text: no context it leads to has a positive count."};
+  }
+  return {};
+}
+
 }  // namespace
 
 // Exactly 80 characters: name, version (the project's, from the build) and the command keys.
@@ -36,7 +70,7 @@ const char* const kFarewellAuthor = "Author : the Tapir developers";
 const char* const kFarewellEmail = "E-mail : tapir@example.org";
 const char* const kFarewellWeb = "Web    : https://tapir.example.org";
 
-ShortString LanguageNameFromArguments(const std::vector<std::string>& arguments) {
+std::string LanguageNameFromArguments(const std::vector<std::string>& arguments) {
   std::string line;
   for (const std::string& argument : arguments) {
     line += argument;
@@ -44,9 +78,8 @@ ShortString LanguageNameFromArguments(const std::vector<std::string>& arguments)
   }
   const auto is_separator = [](char c) { return static_cast<unsigned char>(c) <= 32; };
   const auto begin = std::find_if_not(line.begin(), line.end(), is_separator);
-  if (begin == line.end()) return ShortString("eng");
-  const auto end = std::find_if(begin, line.end(), is_separator);
-  return ShortString(std::string_view(&*begin, static_cast<std::size_t>(end - begin)));
+  if (begin == line.end()) return "eng";
+  return std::string(begin, std::find_if(begin, line.end(), is_separator));
 }
 
 std::int32_t TickDifference(std::uint32_t before, std::uint32_t after) {
@@ -84,9 +117,6 @@ PracticeSettings Trainer::Settings() const {
 
 void Trainer::StartUp() {
   Metronome.InstallMetronome();
-  if (!Data.Found && !Data.Searched.empty()) {
-    Generator.MissingTableNote = langdata::SearchedFoldersLine(Data.Searched);
-  }
   langdata::LoadSettings(ports_.files, Data.LanguageBase, Data.ColorFile, KeyTranslation,
                          LanguageTexts, ColorSettings);
   if (Layout) langdata::ApplyLayout(*Layout, LanguageTexts, KeyTranslation);
@@ -102,8 +132,27 @@ void Trainer::StartUp() {
 }
 
 void Trainer::ComposeAndShowLine() {
-  PracticeLine = langdata::GenerateLine(kLineLength, Data.LanguageBase, Alphabet, ErrorTally,
-                                        ports_.files, ports_.random, ports_.console, Generator);
+  const langdata::GeneratedLine composed =
+      langdata::GenerateLine({.files = ports_.files,
+                              .table_file = Data.LanguageBase + ".gl4",
+                              .alphabet = Alphabet,
+                              .random = ports_.random},
+                             {.length = kLineLength, .errors = ErrorTally}, Generator);
+  if (composed.failure) {
+    // The message stands on the practice screen and again, with the same status, once the
+    // terminal is restored.
+    const std::vector<std::string> lines =
+        GeneratorFailureLines(*composed.failure, Data, Alphabet, ports_.files);
+    std::string message;
+    for (const std::string& line : lines) {
+      ports_.console.Write(line);
+      ports_.console.WriteLine();
+      if (!message.empty()) message += '\n';
+      message += line;
+    }
+    throw ProgramExit(1, message);
+  }
+  PracticeLine = composed.text;
   Metronome.SetTypingActive(true);
   platform::Console& console = ports_.console;
   console.SetAttribute(stats::LineErrors(Line) == 0 ? ColorSettings.LineColor

@@ -19,10 +19,8 @@
 #include "langdata/alphabet.hpp"
 #include "langdata/code_page_setting.hpp"
 #include "langdata/generator.hpp"
-#include "platform/console.hpp"
 #include "platform/posix/posix_file_service.hpp"
 #include "platform/std_random.hpp"
-#include "platform/video_memory.hpp"
 
 namespace tapir::data_testing {
 namespace {
@@ -87,16 +85,17 @@ TEST_P(ComposedText, MostComposedWordsAreWordsOfTheLanguage) {
   langdata::Alphabet alphabet;
   ASSERT_TRUE(langdata::LoadAlphabet(files, base + ".alp", alphabet));
   platform::StdRandom random([] { return std::uint64_t{20240601}; });
-  platform::VideoMemory video;
-  platform::Console console(video);
   langdata::ErrorTally tally{};
   langdata::GeneratorState state;
 
   std::vector<std::string> composed;
   // Many lines, so that the share hardly moves from seed to seed.
   for (int i = 0; i < 1000; ++i) {
-    const ShortString line =
-        langdata::GenerateLine(80, base, alphabet, tally, files, random, console, state);
+    const langdata::GeneratedLine generated = langdata::GenerateLine(
+        {.files = files, .table_file = base + ".gl4", .alphabet = alphabet, .random = random},
+        {.length = 80, .errors = tally}, state);
+    ASSERT_FALSE(generated.failure);
+    const ShortString& line = generated.text;
     ASSERT_EQ(line.size(), 80u);
     std::u32string text;
     for (std::size_t k = 0; k < line.size(); ++k) text += page.ToUnicode(line[k]);

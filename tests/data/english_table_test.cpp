@@ -57,7 +57,7 @@ std::string* EnglishTable::bytes_ = nullptr;
 std::vector<std::int32_t>* EnglishTable::counts_ = nullptr;
 
 TEST_F(EnglishTable, HoldsNonNegativeCountsForEveryRecord) {
-  ASSERT_EQ(bytes_->size(), 4u * kN * kN * kN * kN);
+  ASSERT_EQ(bytes_->size(), TableBytes(kN));
   EXPECT_TRUE(std::all_of(counts_->begin(), counts_->end(), [](std::int32_t c) { return c >= 0; }));
 }
 
@@ -65,8 +65,9 @@ TEST_F(EnglishTable, NeverHoldsTwoSpacesInARow) {
   std::int64_t doubled = 0;
   for (unsigned a = 0; a < kN; ++a) {
     for (unsigned b = 0; b < kN; ++b) {
-      doubled += (*counts_)[Record(kN, 0, 0, a, b)] + (*counts_)[Record(kN, a, 0, 0, b)] +
-                 (*counts_)[Record(kN, a, b, 0, 0)];
+      doubled += (*counts_)[RecordNumber(kN, 0, 0, a, b)] +
+                 (*counts_)[RecordNumber(kN, a, 0, 0, b)] +
+                 (*counts_)[RecordNumber(kN, a, b, 0, 0)];
     }
   }
   EXPECT_EQ(doubled, 0);
@@ -94,7 +95,8 @@ TEST_F(EnglishTable, FollowsQWithU) {
   std::array<std::int64_t, kN> after_q{};
   for (unsigned a = 0; a < kN; ++a) {
     for (unsigned b = 0; b < kN; ++b) {
-      for (unsigned x = 0; x < kN; ++x) after_q[x] += (*counts_)[Record(kN, a, b, Pos('q'), x)];
+      for (unsigned x = 0; x < kN; ++x)
+        after_q[x] += (*counts_)[RecordNumber(kN, a, b, Pos('q'), x)];
     }
   }
   // A q that ends a word ("iraq", "q:") is a word boundary; among the letters after it, u rules.

@@ -102,16 +102,23 @@ TEST_P(ShippedLanguage, AlphabetHoldsTheLanguagesLettersInItsCodePage) {
 TEST_P(ShippedLanguage, TableIsCountedFromAMillionLettersOfText) {
   const std::string bytes = ReadBytes(Base() + ".gl4");
   const unsigned n = static_cast<unsigned>(GetParam().letters.size()) + 1;
-  ASSERT_EQ(bytes.size(), 4u * n * n * n * n);
+  ASSERT_EQ(bytes.size(), TableBytes(n));
   const std::vector<std::int32_t> counts = DecodeCounts(bytes);
   EXPECT_TRUE(std::all_of(counts.begin(), counts.end(), [](std::int32_t c) { return c >= 0; }));
   std::int64_t letters = 0;
   std::int64_t doubled_spaces = 0;
   std::vector<std::int64_t> per_letter(n, 0);
-  for (std::size_t r = 0; r < counts.size(); ++r) {
-    if (r % n != 0) letters += counts[r];
-    per_letter[r % n] += counts[r];
-    if (r % n == 0 && (r / n) % n == 0) doubled_spaces += counts[r];
+  for (unsigned a = 0; a < n; ++a) {
+    for (unsigned b = 0; b < n; ++b) {
+      for (unsigned c = 0; c < n; ++c) {
+        for (unsigned x = 0; x < n; ++x) {
+          const std::int32_t count = counts[RecordNumber(n, a, b, c, x)];
+          if (x != 0) letters += count;
+          per_letter[x] += count;
+          if (c == 0 && x == 0) doubled_spaces += count;
+        }
+      }
+    }
   }
   EXPECT_GE(letters, 1000000);
   EXPECT_EQ(doubled_spaces, 0);

@@ -10,11 +10,18 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "langdata/fourgram_format.hpp"
+#include "platform/utf8.hpp"
+
 namespace tapir::data_testing {
+
+using langdata::fourgram::RecordNumber;
+using langdata::fourgram::TableBytes;
 
 // The project root, from the test environment.
 inline std::string SourceDir() {
@@ -26,37 +33,14 @@ inline std::string SourceDir() {
 // The data folder of the build: the shipped files with the tables unpacked.
 inline std::string DataDir() { return TAPIR_DATA_DIR; }
 
+// The text's characters; text that is not UTF-8 is a fault of the data.
 inline std::u32string FromUtf8(std::string_view text) {
-  std::u32string out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (int k = 1; k < length && i + k < text.size(); ++k) {
-      c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    }
-    out.push_back(c);
-    i += static_cast<std::size_t>(length);
-  }
-  return out;
+  std::optional<std::u32string> decoded = platform::DecodeUtf8Text(text);
+  EXPECT_TRUE(decoded.has_value()) << "not UTF-8: " << text;
+  return decoded.value_or(std::u32string());
 }
 
-inline std::string ToUtf8(std::u32string_view text) {
-  std::string out;
-  for (char32_t c : text) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+inline std::string ToUtf8(std::u32string_view text) { return platform::EncodeUtf8(text); }
 
 // Unicode lower case, from the C.UTF-8 locale.
 inline std::u32string Lower(std::u32string text) {
@@ -71,19 +55,15 @@ inline std::string ReadBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The table's records as signed 32-bit little-endian counts; trailing odd bytes are dropped.
+// The table's counts by record number; a record cut off at the end is dropped.
 inline std::vector<std::int32_t> DecodeCounts(const std::string& bytes) {
-  std::vector<std::int32_t> counts(bytes.size() / 4);
-  for (std::size_t i = 0; i < counts.size(); ++i) {
-    std::uint32_t v = 0;
-    for (int b = 3; b >= 0; --b) v = v << 8 | static_cast<std::uint8_t>(bytes[4 * i + b]);
-    counts[i] = static_cast<std::int32_t>(v);
+  namespace fourgram = langdata::fourgram;
+  std::vector<std::int32_t> counts(bytes.size() / fourgram::kRecordBytes);
+  for (std::uint32_t r = 0; r < counts.size(); ++r) {
+    counts[r] = fourgram::DecodeCount(
+        reinterpret_cast<const unsigned char*>(bytes.data() + fourgram::RecordOffset(r)));
   }
   return counts;
-}
-
-inline std::size_t Record(unsigned n, unsigned a, unsigned b, unsigned c, unsigned x) {
-  return ((std::size_t{a} * n + b) * n + c) * n + x;
 }
 
 }  // namespace tapir::data_testing

@@ -25,10 +25,10 @@ unsigned Pos(char c) { return static_cast<unsigned>(kPositions.find(c)); }
 
 // The table expected from a stream already reduced to the alphabet's characters.
 std::vector<std::int32_t> TableOf(std::string_view stream) {
-  std::vector<std::int32_t> counts(kN * kN * kN * kN, 0);
+  std::vector<std::int32_t> counts(langdata::fourgram::RecordCount(kN), 0);
   for (std::size_t i = 0; i + 4 <= stream.size(); ++i) {
-    ++counts[Record(kN, Pos(stream[i]), Pos(stream[i + 1]), Pos(stream[i + 2]),
-                    Pos(stream[i + 3]))];
+    ++counts[RecordNumber(kN, Pos(stream[i]), Pos(stream[i + 1]), Pos(stream[i + 2]),
+                          Pos(stream[i + 3]))];
   }
   return counts;
 }
@@ -54,7 +54,7 @@ class LanguageBuilderTool : public ::testing::Test {
 
   std::vector<std::int32_t> Table(const std::string& name) const {
     const std::string bytes = ReadBytes(Path(name));
-    EXPECT_EQ(bytes.size(), 4u * kN * kN * kN * kN);
+    EXPECT_EQ(bytes.size(), TableBytes(kN));
     return DecodeCounts(bytes);
   }
 
@@ -68,7 +68,7 @@ TEST_F(LanguageBuilderTool, CountsEveryWindowOfTheFoldedStream) {
   ASSERT_EQ(Run("-A abc.alp --table-only out text.txt"), 0) << stderr_;
   const auto counts = Table("out.gl4");
   const auto count = [&](std::string_view g) {
-    return counts[Record(kN, Pos(g[0]), Pos(g[1]), Pos(g[2]), Pos(g[3]))];
+    return counts[RecordNumber(kN, Pos(g[0]), Pos(g[1]), Pos(g[2]), Pos(g[3]))];
   };
   EXPECT_EQ(count("the "), 3);
   EXPECT_EQ(count(" the"), 2);
@@ -140,9 +140,9 @@ TEST_F(LanguageBuilderTool, WritesAlphabetTableAndScreenTextsInTheCodePage) {
             std::string::npos)
       << lng;
   // The text reduces to "łąka łąka łaka a a ma kota " (l is no letter here).
-  const std::size_t n = 8;
+  const unsigned n = 8;
   const std::string table = ReadBytes(Path("pol.gl4"));
-  ASSERT_EQ(table.size(), 4 * n * n * n * n);
+  ASSERT_EQ(table.size(), TableBytes(n));
   EXPECT_NE(stdout_.find("pol: 7 letters (ąałkotm), code page 852"), std::string::npos) << stdout_;
   EXPECT_NE(stdout_.find("20 letters and"), std::string::npos) << stdout_;
   EXPECT_NE(stdout_.find("contexts seen"), std::string::npos) << stdout_;

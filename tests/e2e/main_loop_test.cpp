@@ -164,6 +164,9 @@ TEST(MainLoopFailureTest, UnusableDataEndsWithAReadableMessage) {
        "File \"eng.gl4\" gives no text: none of its contexts has a positive count."},
       {"too many letters", CrLf({"Big", "120", "aa"}), FourGramFile(3),
        "Tapir: alphabet \"eng.alp\" declares 120 letters; at most 99 letters are supported"},
+      {"a letter no key types", CrLf({"Latin", "3", "Aa", std::string("S\0", 2), "Dd"}),
+       FourGramFile(3),
+       "Tapir: alphabet \"eng.alp\": letter 2 (line 4) is the byte 0, which no key types"},
       {"the English table without its alphabet", "", shipped_table,
        "File \"eng.gl4\" gives no text: the alphabet \"eng.alp\" is missing or empty."},
   };

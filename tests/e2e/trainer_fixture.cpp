@@ -8,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "langdata/fourgram_format.hpp"
 #include "support/screen_picture.hpp"
 
 namespace tapir::e2e {
@@ -30,9 +31,14 @@ void WriteSparse(const TempDir& dir, std::string_view name, std::uint64_t size,
 }
 
 void WriteOneContextTable(const TempDir& dir, int letter_count, std::string_view name) {
-  const std::uint64_t n = static_cast<std::uint64_t>(letter_count) + 1;
-  // Record 1: letter 1 after the context (0, 0, 0), count 1.
-  WriteSparse(dir, name, 4 * n * n * n * n, 4, std::string_view("\1\0\0\0", 4));
+  namespace fourgram = langdata::fourgram;
+  const std::uint32_t n = fourgram::Positions(static_cast<unsigned>(letter_count));
+  // Letter 1 after the context (0, 0, 0), count 1.
+  char count[fourgram::kRecordBytes];
+  fourgram::EncodeCount(1, count);
+  WriteSparse(dir, name, fourgram::TableBytes(n),
+              fourgram::RecordOffset(fourgram::RecordNumber(n, 0, 0, 0, 1)),
+              std::string_view(count, sizeof count));
 }
 
 std::string ReadShipped(std::string_view relative_path) {
@@ -63,8 +69,10 @@ std::string CopyTrainerInto(const TempDir& dir) {
 }
 
 std::unique_ptr<PtySession> StartTrainer(const TempDir& dir, std::vector<std::string> args,
-                                         Environment env, int columns, int rows) {
+                                         Environment env, int columns, int rows,
+                                         std::vector<std::string> launcher) {
   SessionOptions options;
+  options.launcher = std::move(launcher);
   options.args = std::move(args);
   options.dir = dir.path();
   options.env = std::move(env);

@@ -1,22 +1,21 @@
 // The four-gram generator on any table: random counts, alphabet sizes, error tallies and line
-// lengths. It gives a line of the length asked for, of the alphabet's letters only, or ends with
-// one of its messages (status 1).
+// lengths, with every letter and with some left out. It gives a line of the length asked for, of
+// the set's letters only, or one of its typed failures.
 //
 // A table may give its letters so rarely that a line takes for ever; such a run is ended as a
 // signal would end it, by a stop requested after a budget of random draws.
 //
 // Input: byte 0 gives the letters (0 to 7, so n is 1 to 8), byte 1 the line's length; then one
-// byte per position scales its error tally; the rest is the table, as long as it comes.
+// byte per position scales its error tally (and, odd, leaves the position out of the second
+// run's set); the rest is the table, as long as it comes.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 #include "langdata/generator.hpp"
-#include "platform/console.hpp"
 #include "platform/program_exit.hpp"
 #include "platform/std_random.hpp"
 #include "platform/stop_request.hpp"
-#include "platform/video_memory.hpp"
 #include "support/memory_files.hpp"
 
 namespace {
@@ -58,31 +57,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     alphabet.Letters[p] = {'?', static_cast<std::uint8_t>('a' + p - 1)};
   }
   langdata::ErrorTally tally{};
+  // The second run leaves out the letters whose tally byte is odd.
+  langdata::LetterSet some;
   for (int p = 0; p <= letters && at < size; ++p) {
-    tally[static_cast<std::size_t>(p)] = static_cast<std::uint16_t>(bytes[at++] * 9363u);
+    tally[static_cast<std::size_t>(p)] = static_cast<std::uint16_t>(bytes[at] * 9363u);
+    if (p > 0 && bytes[at] % 2 == 1) some.Remove(static_cast<unsigned>(p));
+    ++at;
   }
   fakes::MemoryFileService files;
   files.Write("g.gl4", std::string_view(reinterpret_cast<const char*>(bytes) + at, size - at));
-  BudgetedRandom random;
-  platform::VideoMemory video;
-  platform::Console console(video);
-  langdata::GeneratorState state;
-  try {
-    const ShortString line =
-        langdata::GenerateLine(length, "g", alphabet, tally, files, random, console, state);
-    if (line.size() != length) std::abort();
-    for (const char ch : line.view()) {
-      bool known = false;
-      for (int p = 0; p <= letters; ++p) known = known || alphabet.Letters[p].Letter == ch;
-      if (!known) std::abort();
+  for (const langdata::LetterSet& set : {langdata::LetterSet(), some}) {
+    BudgetedRandom random;
+    langdata::GeneratorState state;
+    try {
+      const langdata::GeneratedLine line = langdata::GenerateLine(
+          {.files = files, .table_file = "g.gl4", .alphabet = alphabet, .random = random},
+          {.length = length, .errors = tally, .letters = set}, state);
+      if (line.failure ? !line.text.empty() : line.text.size() != length) std::abort();
+      for (const char ch : line.text.view()) {
+        const int position = ch == ' ' ? 0 : ch - 'a' + 1;
+        if (position < 0 || position > letters || !set.Contains(static_cast<unsigned>(position))) {
+          std::abort();
+        }
+      }
+    } catch (const ProgramExit& stop) {
+      if (stop.status() != kBudgetSpent) std::abort();
     }
-  } catch (const ProgramExit& stop) {
-    if (stop.status() != 1 && stop.status() != kBudgetSpent) std::abort();
-  }
-  platform::ClearStopRequest();
-  if (files.OpenFiles() != 0) std::abort();
-  for (const auto position : state.Context) {
-    if (position > letters) std::abort();
+    platform::ClearStopRequest();
+    if (files.OpenFiles() != 0) std::abort();
+    // Composed from a fresh state, the context holds only positions of the set.
+    for (const auto position : state.Context) {
+      if (position > letters || !set.Contains(position)) std::abort();
+    }
   }
   return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,6 @@
 #include "platform/stop_request.hpp"
 #include "support/fakes.hpp"
 #include "support/language_files.hpp"
-#include "support/screen_text.hpp"
 
 namespace tapir::langdata {
 namespace {
@@ -50,22 +50,33 @@ class LoggingRandom : public fakes::ScriptedRandom {
   std::string log;
 };
 
-// The first `length` characters of a row.
-std::string Row(const platform::VideoMemory& video, int row, int length) {
-  return support::RowText(video, row, 1, length);
-}
-
 class GeneratorTest : public testing::FilesTest {
  protected:
-  ShortString Generate(std::uint16_t length, platform::RandomSource& random) {
-    return GenerateLine(length, "t", alphabet, tally, files, random, console, state);
+  // The line composed, with every letter or only those of the set.
+  ShortString Generate(std::uint16_t length, platform::RandomSource& random,
+                       const LetterSet& letters = {}) {
+    const GeneratedLine line = Compose(length, random, letters);
+    EXPECT_FALSE(line.failure) << static_cast<int>(*line.failure);
+    return line.text;
+  }
+  // Why the line could not be composed.
+  std::optional<GeneratorFailure> FailureOf(std::uint16_t length, platform::RandomSource& random,
+                                            const LetterSet& letters = {}) {
+    const GeneratedLine line = Compose(length, random, letters);
+    EXPECT_EQ(line.text.str(), "");
+    EXPECT_EQ(files.OpenFiles(), 0);
+    return line.failure;
+  }
+  GeneratedLine Compose(std::uint16_t length, platform::RandomSource& random,
+                        const LetterSet& letters) {
+    return GenerateLine(
+        {.files = files, .table_file = "t.gl4", .alphabet = alphabet, .random = random},
+        {.length = length, .errors = tally, .letters = letters}, state);
   }
 
   Alphabet alphabet = Letters(3);
   ErrorTally tally{};
   GeneratorState state;
-  platform::VideoMemory video;
-  platform::Console console{video};
 };
 
 TEST_F(GeneratorTest, FirstCallReseedsDrawsTheContextThenUAndFallbackPerLetter) {
@@ -178,35 +189,26 @@ TEST_F(GeneratorTest, LengthZeroOpensTheTableAndReadsNothing) {
   WriteFile("t.gl4", "");
   EXPECT_EQ(Generate(0, random).str(), "");
   files.Remove("t.gl4");
-  EXPECT_EQ(ExitStatusOf([&] { Generate(0, random); }), 1);
+  EXPECT_EQ(FailureOf(0, random), GeneratorFailure::kTableNotOpened);
 }
 
-TEST_F(GeneratorTest, FailuresOfTheTableFileEndTheProgram) {
+TEST_F(GeneratorTest, FailuresOfTheTableFileAreTyped) {
   using Op = fakes::MemoryFileService::Operation;
-  const std::string kNotFound =
-      "File \"t.gl4\" not found or the incoming parameters is unsuitable..\n"
-      "Tapir <language name, i.e. \"eng\">";
-  const std::string kReadError = "ERROR!!!???";
   struct Case {
     const char* name;
     std::size_t records;  // the table's length; 0: no table
     Op operation;         // the failing operation, with its error and the calls it lets pass
     int error;
     int skip;
-    int status;
-    std::string message;
-    bool written;  // the message is written through the console too
+    GeneratorFailure failure;
   };
-  const std::string kIoStop = "Tapir: I/O error ";
   const Case kCases[] = {
-      {"no table", 0, Op::kOpen, 0, 0, 1, kNotFound, true},
-      {"table not accessible", 64, Op::kOpen, EACCES, 0, 1, kNotFound, true},
-      {"short read: the third context lies beyond the end", 6, Op::kRead, 0, 0, 1, kReadError,
-       true},
-      {"the first read fails", 64, Op::kReadAt, EIO, 0, 1, kReadError, true},
-      {"the fourth letter's read fails", 64, Op::kReadAt, EIO, 3, 1, kReadError, true},
-      {"close fails", 64, Op::kClose, ENOSPC, 0, ENOSPC,
-       kIoStop + "28 (No space left on device) in file \"t.gl4\"", false},
+      {"no table", 0, Op::kOpen, 0, 0, GeneratorFailure::kTableNotOpened},
+      {"table not accessible", 64, Op::kOpen, EACCES, 0, GeneratorFailure::kTableNotOpened},
+      {"short read: the third context lies beyond the end", 6, Op::kRead, 0, 0,
+       GeneratorFailure::kTableTooShort},
+      {"the first read fails", 64, Op::kReadAt, EIO, 0, GeneratorFailure::kTableTooShort},
+      {"the fourth letter's read fails", 64, Op::kReadAt, EIO, 3, GeneratorFailure::kTableTooShort},
   };
   alphabet = Letters(1);
   for (const Case& c : kCases) {
@@ -214,27 +216,21 @@ TEST_F(GeneratorTest, FailuresOfTheTableFileEndTheProgram) {
     files.Remove("t.gl4");
     if (c.records > 0) WriteFile("t.gl4", FourGramTable(2, Everywhere({0, 1}), c.records));
     if (c.error != 0) files.FailOn("t.gl4", c.operation, c.error, c.skip);
-    video = {};
-    console.SetAttribute(0x1F);
-    console.GotoXY(1, 5);
     fakes::ScriptedRandom random;
     state = {};
-    std::string message;
-    EXPECT_EQ(ExitStatusOf([&] { Generate(4, random); }, &message), c.status);
-    EXPECT_EQ(message, c.message);
-    EXPECT_EQ(files.OpenFiles(), 0);
-    // Each line of the message stands on its own row from the cursor on, in its attribute.
-    std::string shown;
-    int row = 5;
-    for (; row <= 25 && video.Attr(1, row) == 0x1F; ++row) {
-      const std::string text = Row(video, row, 80);
-      if (row > 5) shown += '\n';
-      shown += text.substr(0, text.find_last_not_of(' ') + 1);
-    }
-    EXPECT_EQ(shown, c.written ? c.message : "");
-    EXPECT_EQ(console.CursorRow(), row);
-    EXPECT_EQ(console.CursorColumn(), 1);
+    EXPECT_EQ(FailureOf(4, random), c.failure);
   }
+}
+
+TEST_F(GeneratorTest, CloseThatFailsIsTheFatalIoErrorStop) {
+  alphabet = Letters(1);
+  WriteFile("t.gl4", FourGramTable(2, Everywhere({0, 1})));
+  files.FailOn("t.gl4", fakes::MemoryFileService::Operation::kClose, ENOSPC);
+  fakes::ScriptedRandom random;
+  std::string message;
+  EXPECT_EQ(ExitStatusOf([&] { Compose(4, random, {}); }, &message), ENOSPC);
+  EXPECT_EQ(message, "Tapir: I/O error 28 (No space left on device) in file \"t.gl4\"");
+  EXPECT_EQ(files.OpenFiles(), 0);
 }
 
 TEST_F(GeneratorTest, EachLetterIsOnePositionalReadOfTheTable) {
@@ -246,9 +242,7 @@ TEST_F(GeneratorTest, EachLetterIsOnePositionalReadOfTheTable) {
   files.FailOn("t.gl4", Op::kReadAt, EIO, 4);
   fakes::ScriptedRandom random;
   EXPECT_EQ(Generate(4, random).str(), "aaaa");
-  std::string message;
-  EXPECT_EQ(ExitStatusOf([&] { Generate(1, random); }, &message), 1);
-  EXPECT_EQ(message, "ERROR!!!???");
+  EXPECT_EQ(FailureOf(1, random), GeneratorFailure::kTableTooShort);
 }
 
 TEST_F(GeneratorTest, ShortTableWorksUntilAContextBeyondItsEnd) {
@@ -271,44 +265,26 @@ TEST_F(GeneratorTest, ShortTableWorksUntilAContextBeyondItsEnd) {
     WriteFile("t.gl4", FourGramTable(2, Everywhere({0, 1}), c.records));
     fakes::ScriptedRandom random;
     state = {};
-    console.GotoXY(1, 3);
-    std::string message;
-    ShortString line;
-    const int status = ExitStatusOf([&] { line = Generate(c.length, random); }, &message);
+    const GeneratedLine line = Compose(c.length, random, {});
     if (c.fails) {
-      EXPECT_EQ(status, 1);
-      EXPECT_EQ(message, "ERROR!!!???");
-      EXPECT_EQ(Row(video, 3, 11), "ERROR!!!???");
+      EXPECT_EQ(line.failure, GeneratorFailure::kTableTooShort);
+      EXPECT_EQ(line.text.str(), "");
     } else {
-      EXPECT_EQ(status, -1);
-      EXPECT_EQ(line.str(), std::string(c.length, 'a'));
+      EXPECT_FALSE(line.failure);
+      EXPECT_EQ(line.text.str(), std::string(c.length, 'a'));
     }
   }
 }
 
-TEST_F(GeneratorTest, TableWithoutAnyTextEndsInsteadOfLooping) {
-  struct Case {
-    const char* name;
-    int letters;
-    const char* message;
-  };
-  const Case kCases[] = {
-      {"letters", 2, "File \"t.gl4\" gives no text: none of its contexts has a positive count."},
-      {"no alphabet", 0,
-       "File \"t.gl4\" gives no text: the alphabet \"t.alp\" is missing or empty."},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    alphabet = Letters(c.letters);
+TEST_F(GeneratorTest, TableWithoutAnyTextFailsInsteadOfLooping) {
+  for (const int letters : {2, 0}) {
+    SCOPED_TRACE(letters);
+    alphabet = Letters(letters);
     // Negative and wrapping counts make no positive total either.
-    WriteFile("t.gl4", FourGramTable(c.letters + 1u, Everywhere({0, -1, 0})));
+    WriteFile("t.gl4", FourGramTable(letters + 1u, Everywhere({0, -1, 0})));
     fakes::ScriptedRandom random;
     state = {};
-    console.GotoXY(1, 1);
-    std::string message;
-    EXPECT_EQ(ExitStatusOf([&] { Generate(80, random); }, &message), 1);
-    EXPECT_EQ(message, c.message);
-    EXPECT_EQ(Row(video, 1, 40), message.substr(0, 40));
+    EXPECT_EQ(FailureOf(80, random), GeneratorFailure::kNoPositiveCount);
   }
 }
 
@@ -334,9 +310,7 @@ TEST_F(GeneratorTest, WalkCaughtInACircleWithoutLettersEnds) {
               return a + b + c == 3 && x == 1 ? 1 : 0;
             }));
   fakes::ScriptedRandom random;
-  std::string message;
-  EXPECT_EQ(ExitStatusOf([&] { Generate(1, random); }, &message), 1);
-  EXPECT_EQ(message, "File \"t.gl4\" gives no text: no context it leads to has a positive count.");
+  EXPECT_EQ(FailureOf(1, random), GeneratorFailure::kNoReachableCount);
 }
 
 TEST_F(GeneratorTest, ShortTableIsJudgedByTheContextsItHolds) {
@@ -344,9 +318,7 @@ TEST_F(GeneratorTest, ShortTableIsJudgedByTheContextsItHolds) {
   // Contexts 0 to 3 are there and empty; the walk never leaves (0,0,0) before the limit.
   WriteFile("t.gl4", FourGramTable(2, Everywhere({0, 0}), 8));
   fakes::ScriptedRandom random;
-  std::string message;
-  EXPECT_EQ(ExitStatusOf([&] { Generate(1, random); }, &message), 1);
-  EXPECT_EQ(message, "ERROR!!!???");
+  EXPECT_EQ(FailureOf(1, random), GeneratorFailure::kTableTooShort);
 }
 
 // A source that requests the stop on its nth draw of a fallback, as a signal would.
@@ -370,6 +342,108 @@ TEST_F(GeneratorTest, RequestedStopEndsComposingAtTheNextContext) {
   platform::ClearStopRequest();
   EXPECT_EQ(state.Context, (std::array<std::uint8_t, 3>{0, 0, 0}));
   EXPECT_EQ(ExitStatusOf([&] { Generate(0, random); }), -1) << "the request is gone";
+}
+
+TEST_F(GeneratorTest, LettersOutsideTheSetAreNeverDrawnAndDeadEndsBackOff) {
+  // Positions 0 space, 1 a, 2 b, 3 c; the set without c. Each case composes one letter from the
+  // context "aaa".
+  const LetterSet kEvery;
+  const LetterSet kWithoutC = LetterSet::Only({1, 2});
+  struct Case {
+    const char* name;
+    support::CountFunction counts;
+    LetterSet letters;
+    double u;
+    const char* line;
+    std::uint8_t last;  // the position that the context ends in afterwards
+  };
+  const Case kCases[] = {
+      // Every context: a 1, c 1.
+      {"every letter", Everywhere({0, 1, 0, 1}), kEvery, 0.99, "c", 3},
+      {"a subset, from the context itself", Everywhere({0, 1, 0, 1}), kWithoutC, 0.99, "a", 1},
+      // "aaa" continues with c only; "?aa" with b 2 after a space, a 2 after "b".
+      {"a dead end backs off to the last two",
+       [](unsigned a, unsigned b, unsigned c, unsigned x) -> std::int32_t {
+         if (b != 1 || c != 1) return x == 0;
+         if (a == 1) return x == 3;
+         return a == 0 ? 2 * (x == 2) : a == 2 ? 2 * (x == 1) : 0;
+       },
+       kWithoutC, 0.6, "b", 2},
+      {"every letter: the dead end's own c",
+       [](unsigned a, unsigned b, unsigned c, unsigned x) -> std::int32_t {
+         return b == 1 && c == 1 && a == 1 ? x == 3 : x == 0;
+       },
+       kEvery, 0.6, "c", 3},
+      // "?aa" continues with c only, "??a" otherwise with b, the rest with a space.
+      {"then to the last one",
+       [](unsigned, unsigned b, unsigned c, unsigned x) -> std::int32_t {
+         if (c != 1) return x == 0;
+         return b == 1 ? x == 3 : x == 2;
+       },
+       kWithoutC, 0.0, "b", 2},
+      // Every context ending in a continues with c, the others with b.
+      {"then to the letters' frequencies",
+       [](unsigned, unsigned, unsigned c, unsigned x) -> std::int32_t {
+         return c == 1 ? x == 3 : x == 2;
+       },
+       kWithoutC, 0.0, "b", 2},
+      // Counts below 0 weigh nothing in the shorter contexts: b sums 1 + 1 + 0 there, as a
+      // does, not 1 + 1 - 1 (which would make u = 0.55 choose a).
+      {"counts below 0 count as 0 in the sums",
+       [](unsigned a, unsigned b, unsigned c, unsigned x) -> std::int32_t {
+         if (a == 1 && b == 1 && c == 1) return x == 3;
+         if (b != 1 || c != 1) return 0;
+         if (x == 2) return a == 3 ? -1 : 1;
+         return x == 1 && a != 3;
+       },
+       kWithoutC, 0.55, "b", 2},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("t.gl4", FourGramTable(4, c.counts));
+    state = {.Context = {1, 1, 1}, .FirstCall = false};
+    fakes::ScriptedRandom random;
+    random.uniform = {c.u};
+    EXPECT_EQ(Generate(1, random, c.letters).str(), c.line);
+    EXPECT_EQ(state.Context, (std::array<std::uint8_t, 3>{1, 1, c.last}));
+    EXPECT_TRUE(random.uniform.empty()) << "one draw for the one letter";
+  }
+}
+
+TEST_F(GeneratorTest, SetOfLettersThatNeverOccurGivesNoText) {
+  // Only b and c ever follow; a is all the set holds besides the space.
+  WriteFile("t.gl4", FourGramTable(4, Everywhere({0, 0, 1, 1})));
+  fakes::ScriptedRandom random;
+  EXPECT_EQ(FailureOf(10, random, LetterSet::Only({1})), GeneratorFailure::kNoPositiveCount);
+  // With every letter the same table composes.
+  state = {};
+  EXPECT_EQ(Generate(4, random).size(), 4u);
+}
+
+TEST_F(GeneratorTest, FirstContextAndFallbacksAreDrawnFromTheSet) {
+  // The set {space, a, c}: three positions. "b" after any context.
+  WriteFile("t.gl4", FourGramTable(4, Everywhere({0, 0, 1, 0})));
+  LoggingRandom random;
+  random.below = {2, 1, 0, 2, 1};
+  EXPECT_EQ(FailureOf(1, random, LetterSet::Only({1, 3})), GeneratorFailure::kNoPositiveCount);
+  EXPECT_EQ(random.log.substr(0, 20), "R B3 B3 B3 U B3 U B3");
+  // The context drawn (c, a, space), then the fallbacks c and a, then spaces.
+  EXPECT_EQ(state.Context, (std::array<std::uint8_t, 3>{0, 0, 0}));
+}
+
+TEST_F(GeneratorTest, LinesFromASubsetHoldEachOfItsLettersAndNoOther) {
+  alphabet = Letters(6);
+  // Counts of every kind, many contexts without any letter of the set.
+  WriteFile("t.gl4", FourGramTable(7, [](unsigned a, unsigned b, unsigned c, unsigned x) {
+              return static_cast<std::int32_t>((a * 7 + b * 3 + c * 5 + x * 11) % 13 < 4 ? x : 0);
+            }));
+  const LetterSet set = LetterSet::Only({2, 4, 5});
+  platform::StdRandom random([] { return std::uint64_t{20240601}; });
+  std::string all;
+  for (int line = 0; line < 20; ++line) all += Generate(80, random, set).str();
+  EXPECT_EQ(all.size(), 1600u);
+  EXPECT_EQ(all.find_first_not_of(" bde"), std::string::npos);
+  for (const char letter : {'b', 'd', 'e'}) EXPECT_NE(all.find(letter), std::string::npos);
 }
 
 TEST_F(GeneratorTest, LetterMissedOnceIsDrawnAboutEightTimesAsOften) {

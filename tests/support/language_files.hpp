@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "langdata/fourgram_format.hpp"
+
 namespace tapir::support {
 
 // Text file lines joined with CR LF, each line ended.
@@ -38,23 +40,23 @@ inline CountFunction Everywhere(std::vector<std::int32_t> counts) {
       [counts = std::move(counts)](unsigned, unsigned, unsigned, unsigned x) { return counts[x]; };
 }
 
-// A four-gram table of n^4 little-endian 32-bit records, cut to `records` records when given.
+// A four-gram table of n positions, cut to `records` records when given.
 inline std::string FourGramTable(unsigned n, const CountFunction& count,
                                  std::size_t records = SIZE_MAX) {
-  std::string bytes;
+  namespace fourgram = langdata::fourgram;
+  std::string bytes = fourgram::ZeroTable(n);
   for (unsigned a = 0; a < n; ++a) {
     for (unsigned b = 0; b < n; ++b) {
       for (unsigned c = 0; c < n; ++c) {
         for (unsigned x = 0; x < n; ++x) {
-          const auto value = static_cast<std::uint32_t>(count(a, b, c, x));
-          for (int shift = 0; shift < 32; shift += 8) {
-            bytes.push_back(static_cast<char>(value >> shift));
-          }
+          fourgram::EncodeCount(
+              count(a, b, c, x),
+              &bytes[fourgram::RecordOffset(fourgram::RecordNumber(n, a, b, c, x))]);
         }
       }
     }
   }
-  if (records != SIZE_MAX) bytes.resize(records * 4);
+  if (records != SIZE_MAX) bytes.resize(records * fourgram::kRecordBytes);
   return bytes;
 }
 

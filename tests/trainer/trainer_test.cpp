@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -104,12 +106,15 @@ TEST(LanguageNameTest, FirstRunOfTheArgumentsCaseKept) {
     std::vector<std::string> arguments;
     const char* name;
   };
+  // A path names files, not a text on the screen: it is kept whole.
+  const std::string long_path = "/" + std::string(200, 'd') + "/" + std::string(200, 'l');
   const Case kCases[] = {
-      {{}, "eng"}, {{"ENG", "XY"}, "ENG"}, {{"  de\tfr"}, "de"}, {{""}, "eng"}, {{"", "ru"}, "ru"},
+      {{}, "eng"},   {{"ENG", "XY"}, "ENG"}, {{"  de\tfr"}, "de"},
+      {{""}, "eng"}, {{"", "ru"}, "ru"},     {{long_path}, long_path.c_str()},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(LanguageNameFromArguments(c.arguments), ShortString(c.name));
+    EXPECT_EQ(LanguageNameFromArguments(c.arguments), c.name);
   }
 }
 
@@ -288,6 +293,76 @@ TEST_F(TrainerTest, ErrorsWeightTheNextLineByTheLettersAwaited) {
   random.uniform = {0.9, 0.95};
   trainer.ComposeAndShowLine();
   EXPECT_EQ(RowText(video, 1, 1, 3), "bba");
+}
+
+TEST_F(TrainerTest, LineThatCannotBeComposedEndsWithItsMessageOnTheScreenAndAfter) {
+  const std::string kNotFound =
+      "File \"t.gl4\" not found or the incoming parameters is unsuitable..\n"
+      "Tapir <language name, i.e. \"eng\">";
+  const std::string kNoText = "File \"t.gl4\" gives no text: ";
+  struct Case {
+    const char* name;
+    std::string alphabet;  // empty: no alphabet file
+    std::string table;     // empty: no table
+    std::string message;
+    bool alphabet_folder = false;  // a folder stands where the alphabet should
+  };
+  const Case kCases[] = {
+      {"no table", support::AlphabetFile("ab"), "", kNotFound},
+      // From (0,0,0) the contexts ending in a lie beyond the tenth record.
+      {"short table", support::AlphabetFile("ab"),
+       support::FourGramTable(3, support::Everywhere({0, 1, 0}), 10), "ERROR!!!???"},
+      {"table of zeros", support::AlphabetFile("ab"),
+       support::FourGramTable(3, support::Everywhere({0, 0, 0})),
+       kNoText + "none of its contexts has a positive count."},
+      {"no alphabet", "", support::FourGramTable(1, support::Everywhere({0})),
+       kNoText + "the alphabet \"t.alp\" is missing or empty."},
+      {"an alphabet that cannot be read", "", support::FourGramTable(1, support::Everywhere({0})),
+       kNoText + "the alphabet \"t.alp\" is unreadable: " + std::strerror(EISDIR) + ".", true},
+      // (0,0,0), with the sums (5, -5, -5), always chooses the space; only (1,1,1) gives a letter.
+      {"a walk caught in a circle", support::AlphabetFile("ab"),
+       support::FourGramTable(3,
+                              [](unsigned a, unsigned b, unsigned c, unsigned x) -> std::int32_t {
+                                if (a + b + c == 0) return x == 0 ? 5 : x == 1 ? -10 : 0;
+                                return a == 1 && b == 1 && c == 1 && x == 1;
+                              }),
+       kNoText + "no context it leads to has a positive count."},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    files.Remove("t.alp");
+    files.Remove("t.gl4");
+    if (!c.alphabet.empty()) files.Write("t.alp", c.alphabet);
+    if (c.alphabet_folder) files.MakeDirectory("t.alp");
+    if (!c.table.empty()) files.Write("t.gl4", c.table);
+    Trainer failing(ports, here);
+    failing.StartUp();
+    console.SetAttribute(0x1F);
+    console.GotoXY(1, 5);
+    int status = -1;
+    std::string message;
+    try {
+      failing.ComposeAndShowLine();
+    } catch (const ProgramExit& exit) {
+      status = exit.status();
+      message = exit.message();
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(message, c.message);
+    // Written through the console too: each line on its own row from the cursor on, in its
+    // attribute.
+    std::string shown;
+    int row = 5;
+    for (; row <= 25 && video.Attr(1, row) == 0x1F; ++row) {
+      const std::string text = RowText(video, row);
+      if (row > 5) shown += '\n';
+      shown += text.substr(0, text.find_last_not_of(' ') + 1);
+    }
+    EXPECT_EQ(shown, c.message);
+    EXPECT_EQ(console.CursorRow(), row);
+    EXPECT_EQ(console.CursorColumn(), 1);
+    EXPECT_EQ(files.OpenFiles(), 0);
+  }
 }
 
 TEST_F(TrainerTest, CommandKeys) {

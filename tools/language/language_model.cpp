@@ -5,8 +5,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
-#include <random>
+#include <memory>
+
+#include "langdata/alphabet.hpp"
+#include "langdata/fourgram_format.hpp"
+#include "langdata/generator.hpp"
+#include "platform/std_random.hpp"
 
 namespace tapir::tools {
 
@@ -18,6 +24,45 @@ locale_t Utf8Locale() {
 }
 
 constexpr char32_t kBackspace = 8;
+
+// A table's bytes served as the one file there is, so that the generator composes from the
+// table exactly as from the file written.
+class TableFile : public platform::File {
+ public:
+  explicit TableFile(const std::string& bytes) : bytes_(bytes) {}
+  int Read(void* data, std::size_t size, std::size_t& got) override {
+    ReadAt(position_, data, size, got);
+    position_ += got;
+    return 0;
+  }
+  int ReadAt(std::uint64_t offset, void* data, std::size_t size, std::size_t& got) override {
+    got = offset < bytes_.size() ? std::min<std::size_t>(size, bytes_.size() - offset) : 0;
+    if (got > 0) std::memcpy(data, bytes_.data() + offset, got);
+    return 0;
+  }
+  int Close() override { return 0; }
+
+ private:
+  const std::string& bytes_;
+  std::uint64_t position_ = 0;
+};
+
+class TableFiles : public platform::FileService {
+ public:
+  explicit TableFiles(std::string bytes) : bytes_(std::move(bytes)) {}
+  int Open(const std::string&, std::unique_ptr<platform::File>& file) override {
+    file = std::make_unique<TableFile>(bytes_);
+    return 0;
+  }
+  std::vector<std::string> FilesIn(const std::string&) override { return {}; }
+
+ private:
+  std::string bytes_;
+};
+
+// The byte that stands for a letter's position in composed lines: above every ASCII character,
+// so that none is taken for the space.
+constexpr std::uint8_t kFirstLetterByte = 0x80;
 
 }  // namespace
 
@@ -123,9 +168,9 @@ std::u32string MostFrequentLetters(const std::map<char32_t, std::uint64_t>& coun
 
 std::uint64_t FourGramTable::ContextsSeen() const {
   std::uint64_t seen = 0;
-  for (std::size_t context = 0; context < counts.size(); context += n) {
+  for (std::uint32_t context = 0; context < langdata::fourgram::ContextCount(n); ++context) {
     for (unsigned x = 0; x < n; ++x) {
-      if (counts[context + x] != 0) {
+      if (counts[langdata::fourgram::RecordNumber(n, context, x)] != 0) {
         ++seen;
         break;
       }
@@ -135,19 +180,19 @@ std::uint64_t FourGramTable::ContextsSeen() const {
 }
 
 std::string FourGramTable::Bytes() const {
-  std::string bytes;
-  bytes.reserve(counts.size() * 4);
-  for (std::uint32_t v : counts) {
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>(v >> shift));
+  namespace fourgram = langdata::fourgram;
+  std::string bytes = fourgram::ZeroTable(n);
+  for (std::uint32_t r = 0; r < fourgram::RecordCount(n); ++r) {
+    fourgram::EncodeCount(static_cast<std::int32_t>(counts[r]), &bytes[fourgram::RecordOffset(r)]);
   }
   return bytes;
 }
 
 FourGramTable CountFourGrams(const std::u32string& stream, std::u32string_view alphabet) {
   FourGramTable table;
-  table.n = static_cast<unsigned>(alphabet.size()) + 1;
-  const std::size_t n = table.n;
-  table.counts.assign(n * n * n * n, 0);
+  table.n = langdata::fourgram::Positions(static_cast<unsigned>(alphabet.size()));
+  const std::uint32_t n = table.n;
+  table.counts.assign(langdata::fourgram::RecordCount(n), 0);
   constexpr std::uint32_t kMaxCount = std::numeric_limits<std::int32_t>::max();
   std::array<std::uint8_t, 3> context{};
   int filled = 0;
@@ -164,7 +209,8 @@ FourGramTable CountFourGrams(const std::u32string& stream, std::u32string_view a
       ++table.letters;
     }
     if (filled == 3) {
-      const std::size_t r = ((context[0] * n + context[1]) * n + context[2]) * n + position;
+      const std::uint32_t r =
+          langdata::fourgram::RecordNumber(n, context[0], context[1], context[2], position);
       if (table.counts[r] < kMaxCount) ++table.counts[r];
       ++table.windows;
     } else {
@@ -177,35 +223,28 @@ FourGramTable CountFourGrams(const std::u32string& stream, std::u32string_view a
 
 double ComposedWordShare(const FourGramTable& table, std::u32string_view alphabet,
                          const std::unordered_set<std::u32string>& words, std::size_t& composed) {
-  std::mt19937_64 random(20240601);
-  const unsigned n = table.n;
-  std::array<unsigned, 3> context{};
-  for (unsigned& c : context) c = static_cast<unsigned>(random() % n);
+  TableFiles files(table.Bytes());
+  langdata::Alphabet letters;
+  letters.Count = static_cast<std::uint8_t>(alphabet.size());
+  letters.Letters[0].Letter = ' ';
+  for (std::size_t p = 1; p <= alphabet.size(); ++p) {
+    letters.Letters[p].Letter = static_cast<std::uint8_t>(kFirstLetterByte + p);
+  }
+  platform::StdRandom random([] { return std::uint64_t{20240601}; });
+  const langdata::ErrorTally no_errors{};
+  langdata::GeneratorState state;
+  const langdata::FourGramSource source{
+      .files = files, .table_file = "table.gl4", .alphabet = letters, .random = random};
   std::size_t known = 0;
   composed = 0;
-  std::size_t empty = 0;
   for (int line = 0; line < 50; ++line) {
+    const langdata::GeneratedLine generated =
+        langdata::GenerateLine(source, {.length = 80, .errors = no_errors}, state);
+    if (generated.failure) break;  // a table without text composes no words
     std::u32string text;
-    while (text.size() < 80 && empty < 100000) {
-      const std::size_t base = ((std::size_t{context[0]} * n + context[1]) * n + context[2]) * n;
-      std::uint64_t total = 0;
-      for (unsigned x = 0; x < n; ++x) total += table.counts[base + x];
-      unsigned chosen = static_cast<unsigned>(random() % n);
-      if (total > 0) {
-        std::uint64_t threshold = random() % total;
-        for (unsigned x = 0; x < n; ++x) {
-          if (threshold < table.counts[base + x]) {
-            chosen = x;
-            break;
-          }
-          threshold -= table.counts[base + x];
-        }
-        text.push_back(chosen == 0 ? U' ' : alphabet[chosen - 1]);
-        empty = 0;
-      } else {
-        ++empty;
-      }
-      context = {context[1], context[2], chosen};
+    for (const char byte : generated.text.view()) {
+      const auto value = static_cast<std::uint8_t>(byte);
+      text.push_back(value == ' ' ? U' ' : alphabet[value - kFirstLetterByte - 1]);
     }
     std::vector<std::u32string> line_words;
     std::size_t start = 0;

@@ -66,9 +66,9 @@ struct FourGramTable {
 // count stops at 2147483647.
 FourGramTable CountFourGrams(const std::u32string& stream, std::u32string_view alphabet);
 
-// The share of whole words, in 50 lines of 80 letters composed from the table with a fixed
-// seed (the first and last word of each line may be cut off and are left out), that are words
-// of the list. Letters are alphabet positions' characters.
+// The share of whole words, in 50 lines of 80 letters composed from the table by the trainer's
+// generator with a fixed seed and no errors (the first and last word of each line may be cut off
+// and are left out), that are words of the list. Letters are alphabet positions' characters.
 double ComposedWordShare(const FourGramTable& table, std::u32string_view alphabet,
                          const std::unordered_set<std::u32string>& words, std::size_t& composed);
 
