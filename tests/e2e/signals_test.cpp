@@ -131,7 +131,7 @@ const State kStates[] = {
      [](PtySession& s) {
        if (!Typing(s)) return false;
        s.Send(kF1);
-       return s.WaitFor("the help window", [&] { return s.ScreenContains("- This window"); });
+       return s.WaitFor("the help window", [&] { return HelpWindowShown(s); });
      }},
     {"during warning beeps at the slowest tempo", Language,
      [](PtySession& s) {

@@ -134,6 +134,11 @@ std::string Picture(const PtySession& s) {
   });
 }
 
+bool HelpWindowShown(const PtySession& s) {
+  return !s.CursorVisible() && s.RowChars(6).find(U"═ Help ═") != std::u32string::npos &&
+         s.RowChars(20).find(U"╚═") != std::u32string::npos;
+}
+
 void ExpectColors(const PtySession& s, int row, int first, int last, int fg, int bg) {
   int wrong = 0;
   std::ostringstream cells;

@@ -79,6 +79,10 @@ Cell CellOf(char32_t ch, int attribute);
 // The whole screen as a picture (support/screen_picture.hpp), colours read back as PC attributes.
 std::string Picture(const PtySession& s);
 
+// True while the help window stands whole on the screen: its titled top border on row 6, its
+// bottom border on row 20, the cursor hidden. What it shows is the golden picture's.
+bool HelpWindowShown(const PtySession& s);
+
 // Checks the colours of the cells from column `first` to `last` of the row; reports the first
 // few cells that differ.
 void ExpectColors(const PtySession& s, int row, int first, int last, int fg, int bg = 0);
