@@ -82,11 +82,11 @@ TEST_F(KeyFloodsTest, UnknownSequencesAreReadWholeWithoutAnEffect) {
   }
   // Nor do they close the help window: no key was pressed.
   s_->Send(kF1);
-  ASSERT_TRUE(s_->WaitFor("the help window", [&] { return s_->ScreenContains("- This window"); }));
+  ASSERT_TRUE(s_->WaitFor("the help window", [&] { return HelpWindowShown(*s_); }));
   s_->Send(LongControlSequence() + "\x1b[<0;12;5M");
   s_->Send(kEnter);
-  ASSERT_TRUE(s_->WaitFor("the help window closed by Enter",
-                          [&] { return !s_->ScreenContains("- This window"); }));
+  ASSERT_TRUE(
+      s_->WaitFor("the help window closed by Enter", [&] { return !HelpWindowShown(*s_); }));
   EXPECT_EQ(s_->RowText(2), line_.substr(0, static_cast<std::size_t>(typed)));
 
   s_->Send(LongControlSequence() + std::string(kEsc));
