@@ -1,5 +1,6 @@
 #include "language/build.hpp"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -115,8 +116,9 @@ TextFiles EncodeTextFiles(const Options& options, const BuildInputs& inputs,
       options.title.value_or(std::u32string(options.language.begin(), options.language.end()));
   const std::string title_bytes = ToPage(page, title, "the title");
   std::array<std::string, 3> row_bytes;
-  for (std::size_t i = 0; i < 3; ++i)
+  for (std::size_t i = 0; i < 3; ++i) {
     row_bytes[i] = ToPage(page, inputs.keys.rows[i], "the layout");
+  }
   const std::string number_row_bytes =
       ToPage(page, inputs.keys.number_row, "the layout's number row");
   std::array<std::string, 4> label_bytes;
