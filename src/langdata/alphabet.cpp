@@ -49,6 +49,19 @@ bool LoadAlphabet(platform::FileService& files, const std::string& file_name, Al
   return true;
 }
 
+std::string AlphabetFileBytes(std::string_view name, std::span<const AlphabetEntry> letters,
+                              int code_page) {
+  std::string bytes(name);
+  bytes += "\r\n" + std::to_string(letters.size()) + "\r\n";
+  for (const AlphabetEntry& entry : letters) {
+    bytes += static_cast<char>(entry.FirstChar);
+    bytes += static_cast<char>(entry.Letter);
+    bytes += "\r\n";
+  }
+  bytes += "code page " + std::to_string(code_page) + "\r\n";
+  return bytes;
+}
+
 std::string WhyNoLetters(platform::FileService& files, const std::string& file_name) {
   std::unique_ptr<platform::File> file;
   const int error = files.Open(file_name, file);

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/ports.hpp"
 #include "platform/short_string.hpp"
@@ -30,6 +32,13 @@ using ErrorTally = std::array<std::uint16_t, 100>;
 // one letter. A file declaring more than 99 letters, or whose letter is a byte 0, ends the program
 // with a message (status 1).
 bool LoadAlphabet(platform::FileService& files, const std::string& file_name, Alphabet& alphabet);
+
+// The bytes of an alphabet file: the name, the number of letters, a line per letter (its first
+// character, the capital, then the letter) and a line naming the code page, each ended by CR LF.
+// LoadAlphabet reads the name (its first 255 bytes) and the letters back, LanguageCodePage the
+// page. REQUIRES: at most kMaxLetters letters.
+std::string AlphabetFileBytes(std::string_view name, std::span<const AlphabetEntry> letters,
+                              int code_page);
 
 // Why the alphabet file gave no letters, for a message: "is missing or empty", or for a file that
 // is there but cannot be opened, "is unreadable: " and the system's reason.

@@ -16,18 +16,19 @@ namespace tapir::langdata {
 
 namespace {
 
+constexpr std::string_view kNumberRowMarker = "number row: ";
+
 // The keys of a line "number row: " (in any case) followed by exactly the row's 14 keys, none of
 // them a control byte; nullopt for any other line, free text included.
 std::optional<std::string_view> NumberRowKeys(std::string_view line) {
-  constexpr std::string_view kMarker = "number row: ";
-  if (line.size() != kMarker.size() + kNumberRowKeys) return std::nullopt;
-  for (std::size_t i = 0; i < kMarker.size(); ++i) {
+  if (line.size() != kNumberRowMarker.size() + kNumberRowKeys) return std::nullopt;
+  for (std::size_t i = 0; i < kNumberRowMarker.size(); ++i) {
     const char c = line[i];
-    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kMarker[i]) {
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kNumberRowMarker[i]) {
       return std::nullopt;
     }
   }
-  const std::string_view keys = line.substr(kMarker.size());
+  const std::string_view keys = line.substr(kNumberRowMarker.size());
   for (char c : keys) {
     if (static_cast<unsigned char>(c) < ' ') return std::nullopt;
   }
@@ -100,6 +101,25 @@ void LoadSettings(platform::FileService& files, std::string_view file_base,
   LoadKeyTranslation(files, std::string(file_base) + ".trn", keys);
   LoadLanguageTexts(files, std::string(file_base) + ".lng", texts);
   LoadColors(files, std::string(color_file), colors);
+}
+
+std::string ScreenTextFileBytes(const ScreenTextFile& file) {
+  std::string bytes;
+  const auto line = [&bytes](std::string_view text) {
+    bytes += text;
+    bytes += "\r\n";
+  };
+  line("Tapir screen texts for " + std::string(file.title) + ", code page " +
+       std::to_string(file.code_page) + ".");
+  line("Lines 4 to 7: speed label, speed unit, rhythm label and errors label.");
+  line("");
+  for (std::string_view label : file.labels) line(label);
+  line("Lines 10 to 12: the letter keys of the keyboard picture (" + std::string(file.layout_name) +
+       "),");
+  line("upper row 12, middle row 11 and lower row 10 characters.");
+  for (std::string_view row : file.key_rows) line(row);
+  if (!file.number_row.empty()) line(std::string(kNumberRowMarker) + std::string(file.number_row));
+  return bytes;
 }
 
 void CheckDataFiles(platform::FileService& files, std::string_view file_base,

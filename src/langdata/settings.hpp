@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/ports.hpp"
@@ -42,6 +43,22 @@ struct ColorSettings {
   std::array<TextAttribute, 8> FingerColor{10, 11, 10, 11, 10, 11, 10, 11};
   std::array<TextAttribute, 8> HomeKeyColor{10, 11, 10, 139, 138, 11, 10, 11};
 };
+
+// A screen-text file's contents in its code page's bytes: what LoadSettings reads back into
+// LanguageTexts (each text's first 255 bytes), and the free text of its comment lines.
+struct ScreenTextFile {
+  std::string_view title;                  // the language, named in line 1
+  int code_page = 437;                     // named in line 1
+  std::array<std::string_view, 4> labels;  // speed label, speed unit, rhythm label, errors label
+  std::string_view layout_name;            // named in line 8
+  std::array<std::string_view, 3> key_rows;
+  std::string_view number_row;  // empty: the file has no number row line
+};
+
+// The bytes of the screen-text file (LANG.lng): three lines of comment, the four labels, two
+// lines of comment, the three key rows and, when there is one, the number row's line; each line
+// ended by CR LF.
+std::string ScreenTextFileBytes(const ScreenTextFile& file);
 
 // Reads file_base + ".trn", file_base + ".lng" and the colour file over the defaults; a file that
 // cannot be opened leaves its part at the defaults, silently.

@@ -3,10 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "language/language_model.hpp"
 #include "platform/utf8.hpp"
 
 namespace tapir::tools {
@@ -22,6 +23,17 @@ std::string Joined(const std::vector<std::u32string>& lines) {
   std::string out;
   for (const std::u32string& l : lines) out += platform::EncodeUtf8(l) + "|";
   return out;
+}
+
+// The lines that a line cleaner keeps, cleaned, when the text's lines are pushed through it in
+// order.
+std::string Kept(const std::string& utf8,
+                 const std::function<std::optional<std::u32string>(std::u32string_view)>& clean) {
+  std::vector<std::u32string> kept;
+  for (const std::u32string& line : Lines(utf8)) {
+    if (std::optional<std::u32string> text = clean(line)) kept.push_back(*text);
+  }
+  return Joined(kept);
 }
 
 TEST(TextInputTest, DecodesLinesAndFindsTheFirstMalformedByte) {
@@ -74,8 +86,19 @@ TEST(TextInputTest, StripRoffKeepsTheProse) {
       "macro body\n"
       "..\n"
       "fin\\(emde \\*(lqligne\\*(rq\\s-1petit\\s0 \\c\n";
-  EXPECT_EQ(Joined(StripRoff(Lines(page))),
+  RoffState state;
+  const auto strip = [&state](std::u32string_view line) { return StripRoffLine(line, state); };
+  EXPECT_EQ(Kept(page, strip),
             "NOM|ls - afficher le contenu d'un r pertoire| mot gras |fin de  ligne petit |");
+  EXPECT_TRUE(state.block_end.empty());
+
+  // The state is what a block leaves open from one line to the next.
+  RoffState open;
+  EXPECT_FALSE(StripRoffLine(U".EX", open).has_value());
+  EXPECT_EQ(open.block_end, U"EE");
+  EXPECT_FALSE(StripRoffLine(U"example", open).has_value());
+  EXPECT_FALSE(StripRoffLine(U".EE", open).has_value());
+  EXPECT_EQ(StripRoffLine(U"prose", open), U"prose");
 }
 
 TEST(TextInputTest, CleanFortunesDropsMarkersAttributionsAndPictures) {
@@ -86,54 +109,47 @@ TEST(TextInputTest, CleanFortunesDropsMarkersAttributionsAndPictures) {
       "\t\t-- Mark Twain\n"
       "  /\\_/\\  ( o.o )\n"
       "plain line\n";
-  EXPECT_EQ(Joined(CleanFortunes(Lines(text))), " Why?| Because.||plain line|");
+  EXPECT_EQ(Kept(text, CleanFortuneLine), " Why?| Because.||plain line|");
 }
 
 TEST(TextInputTest, ProseFiltersBlankOutWhatIsNoProse) {
   struct Case {
     const char* name;
-    void (*filter)(std::vector<std::u32string>&);
-    const char* text;
+    void (*filter)(std::u32string&);
+    const char* line;
     const char* result;
   };
   const Case kCases[] = {
       {"technical words", DropTechnicalWords,
-       "see /usr/bin, ls --all -l www.debian.org a_b x=1 2nd ok.\n",
-       "see           ls                                     ok.|"},
-      {"a hyphen between words stays", DropTechnicalWords, "well-known - yes\n",
-       "well-known - yes|"},
-      {"English lines", DropEnglishLines,
-       "Ceci est une phrase en français.\nThis is the text of the manual.\ncourt the\n",
-       "Ceci est une phrase en français.|court the|"},
-      {"names", DropNames, "He met Mary, Ann and Bob. Then it rained.\n",
-       "He met     ,     and    . Then it rained.|"},
+       "see /usr/bin, ls --all -l www.debian.org a_b x=1 2nd ok.",
+       "see           ls                                     ok."},
+      {"a hyphen between words stays", DropTechnicalWords, "well-known - yes", "well-known - yes"},
+      {"names", DropNames, "He met Mary, Ann and Bob. Then it rained.",
+       "He met     ,     and    . Then it rained."},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::u32string> lines = Lines(c.text);
-    c.filter(lines);
-    EXPECT_EQ(Joined(lines), c.result);
+    std::u32string line = Lines(c.line).at(0);
+    c.filter(line);
+    EXPECT_EQ(platform::EncodeUtf8(line), c.result);
   }
 }
 
-TEST(LetterStreamTest, ReducesToLettersAndSingleBlanks) {
+TEST(TextInputTest, EnglishLinesAreThoseOfFourWordsAQuarterOfThemCommonEnglish) {
   struct Case {
-    const char* name;
-    bool drop_apostrophe_words;
-    const char* text;
-    const char* stream;
+    const char* line;
+    bool english;
   };
   const Case kCases[] = {
-      {"kept", false, "Don't  STOP, l'uomo!", "don t stop l uomo "},
-      {"apostrophe words dropped", true, "Don't  STOP, l’uomo! rock'", " stop rock "},
-      {"Cyrillic and Polish letters lower-cased", false, "ŁĄKA Ёлка", "łąka ёлка "},
-      {"backspace erases", false, "ca'\bt", "cat "},
+      {"Ceci est une phrase en français.", false},
+      {"This is the text of the manual.", true},
+      {"court the", false},                 // fewer than four words
+      {"un deux trois the", true},          // exactly a quarter
+      {"un deux trois quatre the", false},  // one in five
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    LetterStream stream(U"", c.drop_apostrophe_words);
-    for (const std::u32string& line : Lines(c.text)) stream.AddLine(line);
-    EXPECT_EQ(platform::EncodeUtf8(stream.Text()), c.stream);
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(IsEnglishLine(Lines(c.line).at(0)), c.english);
   }
 }
 

@@ -4,8 +4,10 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "files_test.hpp"
+#include "langdata/code_page_setting.hpp"
 #include "support/language_files.hpp"
 
 namespace tapir::langdata {
@@ -69,6 +71,41 @@ TEST_F(AlphabetTest, LoadsNameCountAndLetters) {
     EXPECT_EQ(LettersOf(alphabet), c.letters);
     EXPECT_EQ(alphabet.Letters[0].FirstChar, ' ');
     EXPECT_EQ(alphabet.Letters[0].Letter, ' ');
+  }
+}
+
+TEST_F(AlphabetTest, AWrittenFileReadsBackAsTheSameAlphabetInItsCodePage) {
+  EXPECT_EQ(AlphabetFileBytes("Test", std::vector<AlphabetEntry>{{'A', 'a'}, {0x8E, 0x84}}, 437),
+            "Test\r\n2\r\nAa\r\n\x8E\x84\r\ncode page 437\r\n");
+
+  struct Case {
+    const char* name;
+    std::string title;
+    std::vector<AlphabetEntry> letters;
+    int code_page;
+  };
+  std::vector<AlphabetEntry> many;
+  for (int p = 1; p <= kMaxLetters; ++p) {
+    many.push_back({static_cast<std::uint8_t>('A' + p % 26), static_cast<std::uint8_t>(0x80 + p)});
+  }
+  const Case kCases[] = {
+      {"Polish letters in 852", "Polski", {{0xA4, 0xA5}, {'B', 'b'}, {0x9D, 0x88}}, 852},
+      {"a letter that is its own capital", "Ziffern", {{'1', '1'}, {'z', 'z'}}, 850},
+      {"every letter there may be", "Viele", many, 866},
+      {"the name's first 255 bytes", std::string(300, 'n'), {{'A', 'a'}}, 437},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("t.alp", AlphabetFileBytes(c.title, c.letters, c.code_page));
+    Alphabet alphabet;
+    ASSERT_TRUE(LoadAlphabet(files, "t.alp", alphabet));
+    EXPECT_EQ(alphabet.Name.str(), c.title.substr(0, 255));
+    ASSERT_EQ(alphabet.Count, c.letters.size());
+    for (std::size_t i = 0; i < c.letters.size(); ++i) {
+      EXPECT_EQ(alphabet.Letters[i + 1].FirstChar, c.letters[i].FirstChar) << i;
+      EXPECT_EQ(alphabet.Letters[i + 1].Letter, c.letters[i].Letter) << i;
+    }
+    EXPECT_EQ(LanguageCodePage(files, "t").number, c.code_page);
   }
 }
 

@@ -134,6 +134,47 @@ TEST_F(SettingsTest, ScreenTextsAreTakenWholeAndMissingLinesBecomeEmpty) {
   }
 }
 
+TEST_F(SettingsTest, AWrittenScreenTextFileReadsBackAsTheSameTexts) {
+  // The Polish labels in code page 852: ó is byte 0xA2, ł 0x88, ę 0xA9.
+  ScreenTextFile file{.title = "Polski",
+                      .code_page = 852,
+                      .labels = {"tempo    :", "znak\xA2w/min", "nier\xA2wn. :",
+                                 "b\x88\xA9"
+                                 "dy    :"},
+                      .layout_name = "pl",
+                      .key_rows = {"qwertyuiop[]", "asdfghjkl;'", "zxcvbnm,./"},
+                      .number_row = ""};
+  EXPECT_EQ(ScreenTextFileBytes(file),
+            "Tapir screen texts for Polski, code page 852.\r\n"
+            "Lines 4 to 7: speed label, speed unit, rhythm label and errors label.\r\n"
+            "\r\n"
+            "tempo    :\r\nznak\xA2w/min\r\nnier\xA2wn. :\r\nb\x88\xA9"
+            "dy    :\r\n"
+            "Lines 10 to 12: the letter keys of the keyboard picture (pl),\r\n"
+            "upper row 12, middle row 11 and lower row 10 characters.\r\n"
+            "qwertyuiop[]\r\nasdfghjkl;'\r\nzxcvbnm,./\r\n");
+
+  struct Case {
+    const char* name;
+    std::string_view number_row;
+  };
+  const Case kCases[] = {{"no number row", ""}, {"a number row", "^1234567890\xE1`#"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    file.number_row = c.number_row;
+    WriteFile("t.lng", ScreenTextFileBytes(file));
+    Settings settings{files};
+    settings.texts.NumberRow = "stale";
+    settings.Load();
+    EXPECT_EQ(TextList(settings.texts),
+              (std::vector<std::string>{"tempo    :", "znak\xA2w/min", "nier\xA2wn. :",
+                                        "b\x88\xA9"
+                                        "dy    :",
+                                        "qwertyuiop[]", "asdfghjkl;'", "zxcvbnm,./"}));
+    EXPECT_EQ(settings.texts.NumberRow.view(), c.number_row);
+  }
+}
+
 TEST_F(SettingsTest, ColorsTakeTheLowEightBitsAndMissingNumbersBecomeZero) {
   struct Case {
     const char* name;

@@ -1,8 +1,5 @@
 #include "language/language_model.hpp"
 
-#include <locale.h>
-#include <wctype.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -17,13 +14,6 @@
 namespace tapir::tools {
 
 namespace {
-
-locale_t Utf8Locale() {
-  static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
-  return locale;
-}
-
-constexpr char32_t kBackspace = 8;
 
 // A table's bytes served as the one file there is, so that the generator composes from the
 // table exactly as from the file written.
@@ -66,89 +56,14 @@ constexpr std::uint8_t kFirstLetterByte = 0x80;
 
 }  // namespace
 
-char32_t LowerCase(char32_t c) {
-  if (c < 128) return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
-  if (Utf8Locale() == locale_t{}) return c;
-  return static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), Utf8Locale()));
-}
-
-char32_t UpperCase(char32_t c) {
-  if (c < 128) return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c;
-  if (Utf8Locale() == locale_t{}) return c;
-  return static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), Utf8Locale()));
-}
-
-bool IsLetter(char32_t c) {
-  if (c < 128) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-  return Utf8Locale() != locale_t{} && iswalpha_l(static_cast<wint_t>(c), Utf8Locale()) != 0;
-}
-
-void LetterStream::AddLine(std::u32string_view line) {
-  std::u32string kept;
-  for (char32_t c : line) {
-    if (c == kBackspace) {
-      if (!kept.empty()) kept.pop_back();
-    } else {
-      kept.push_back(c);
-    }
-  }
-  if (drop_apostrophe_words_) DropApostropheWords(kept);
-  for (char32_t c : kept) Add(c);
-  Add(U' ');
-}
-
-bool LetterStream::IsWordChar(char32_t c) const {
-  return IsLetter(c) || extra_.find(LowerCase(c)) != std::u32string::npos;
-}
-
-void LetterStream::DropApostropheWords(std::u32string& line) const {
-  const auto is_apostrophe = [](char32_t c) { return c == U'\'' || c == U'\u2019'; };
-  std::size_t start = 0;
-  while (start < line.size()) {
-    if (!IsWordChar(line[start])) {
-      ++start;
-      continue;
-    }
-    std::size_t end = start;
-    bool inner_apostrophe = false;
-    while (end < line.size()) {
-      if (IsWordChar(line[end])) {
-        ++end;
-      } else if (is_apostrophe(line[end]) && end + 1 < line.size() && IsWordChar(line[end + 1])) {
-        inner_apostrophe = true;
-        ++end;
-      } else {
-        break;
-      }
-    }
-    if (inner_apostrophe) {
-      for (std::size_t i = start; i < end; ++i) line[i] = U' ';
-    }
-    start = end;
-  }
-}
-
-void LetterStream::Add(char32_t c) {
-  const char32_t lower = LowerCase(c);
-  const bool letter =
-      lower != U' ' && (IsLetter(lower) || extra_.find(lower) != std::u32string::npos);
-  if (letter) {
-    text_.push_back(lower);
-  } else if (text_.empty() || text_.back() != U' ') {
-    text_.push_back(U' ');
-  }
-}
-
-std::map<char32_t, std::uint64_t> LetterStream::LetterCounts() const {
-  std::map<char32_t, std::uint64_t> counts;
-  for (char32_t c : text_) {
+void CountLetters(std::u32string_view stream, LetterCounts& counts) {
+  for (char32_t c : stream) {
     if (c != U' ') ++counts[c];
   }
-  return counts;
 }
 
-std::u32string MostFrequentLetters(const std::map<char32_t, std::uint64_t>& counts,
-                                   std::size_t count, double min_share) {
+std::u32string MostFrequentLetters(const LetterCounts& counts, std::size_t count,
+                                   double min_share) {
   std::uint64_t all = 0;
   for (const auto& [letter, n] : counts) all += n;
   std::vector<std::pair<std::uint64_t, char32_t>> by_frequency;
@@ -188,37 +103,44 @@ std::string FourGramTable::Bytes() const {
   return bytes;
 }
 
-FourGramTable CountFourGrams(const std::u32string& stream, std::u32string_view alphabet) {
-  FourGramTable table;
-  table.n = langdata::fourgram::Positions(static_cast<unsigned>(alphabet.size()));
-  const std::uint32_t n = table.n;
-  table.counts.assign(langdata::fourgram::RecordCount(n), 0);
+FourGramCounter::FourGramCounter(std::u32string_view alphabet, CountCarry carry)
+    : alphabet_(alphabet), carry_(carry) {
+  table_.n = langdata::fourgram::Positions(static_cast<unsigned>(alphabet.size()));
+  table_.counts.assign(langdata::fourgram::RecordCount(table_.n), 0);
+}
+
+void FourGramCounter::Push(std::u32string_view piece) {
   constexpr std::uint32_t kMaxCount = std::numeric_limits<std::int32_t>::max();
-  std::array<std::uint8_t, 3> context{};
-  int filled = 0;
-  bool last_was_space = false;
-  for (char32_t c : stream) {
+  const std::uint32_t n = table_.n;
+  const std::u32string_view alphabet = alphabet_;
+  for (char32_t c : piece) {
     const std::size_t found = c == U' ' ? std::u32string_view::npos : alphabet.find(c);
     const auto position =
         static_cast<std::uint8_t>(found == std::u32string_view::npos ? 0 : found + 1);
     if (position == 0) {
-      if (last_was_space) continue;
-      last_was_space = true;
+      if (carry_.after_blank) continue;
+      carry_.after_blank = true;
     } else {
-      last_was_space = false;
-      ++table.letters;
+      carry_.after_blank = false;
+      ++table_.letters;
     }
-    if (filled == 3) {
+    std::array<std::uint8_t, 3>& context = carry_.context;
+    if (carry_.filled == 3) {
       const std::uint32_t r =
           langdata::fourgram::RecordNumber(n, context[0], context[1], context[2], position);
-      if (table.counts[r] < kMaxCount) ++table.counts[r];
-      ++table.windows;
+      if (table_.counts[r] < kMaxCount) ++table_.counts[r];
+      ++table_.windows;
     } else {
-      ++filled;
+      ++carry_.filled;
     }
     context = {context[1], context[2], position};
   }
-  return table;
+}
+
+FourGramTable CountFourGrams(std::u32string_view stream, std::u32string_view alphabet) {
+  FourGramCounter counter(alphabet);
+  counter.Push(stream);
+  return counter.TakeTable();
 }
 
 double ComposedWordShare(const FourGramTable& table, std::u32string_view alphabet,

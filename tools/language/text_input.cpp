@@ -6,28 +6,46 @@
 
 namespace tapir::tools {
 
+std::optional<std::u32string> DecodeLine(std::string_view bytes, std::size_t& bad_column) {
+  std::u32string line;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const platform::Utf8Decoded decoded = platform::DecodeUtf8(bytes.substr(i));
+    if (decoded.status != platform::Utf8Decoded::Status::kOk) {
+      bad_column = i + 1;
+      return std::nullopt;
+    }
+    line.push_back(decoded.code_point);
+    i += decoded.length;
+  }
+  return line;
+}
+
+bool ForEachLine(std::string_view bytes, const std::function<void(std::u32string&&)>& on_line,
+                 std::size_t& bad_line, std::size_t& bad_column) {
+  std::size_t number = 0;
+  for (std::size_t start = 0; start < bytes.size();) {
+    const std::size_t end = bytes.find('\n', start);
+    std::string_view line = bytes.substr(start, end == std::string_view::npos ? end : end - start);
+    if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+    ++number;
+    std::optional<std::u32string> decoded = DecodeLine(line, bad_column);
+    if (!decoded) {
+      bad_line = number;
+      return false;
+    }
+    on_line(std::move(*decoded));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return true;
+}
+
 std::optional<std::vector<std::u32string>> DecodeLines(std::string_view bytes,
                                                        std::size_t& bad_line,
                                                        std::size_t& bad_column) {
-  std::vector<std::u32string> lines(1);
-  std::size_t line_start = 0;
-  for (std::size_t i = 0; i < bytes.size();) {
-    if (bytes[i] == '\n') {
-      if (!lines.back().empty() && lines.back().back() == U'\r') lines.back().pop_back();
-      lines.emplace_back();
-      line_start = ++i;
-      continue;
-    }
-    const platform::Utf8Decoded decoded = platform::DecodeUtf8(bytes.substr(i));
-    if (decoded.status != platform::Utf8Decoded::Status::kOk) {
-      bad_line = lines.size();
-      bad_column = i - line_start + 1;
-      return std::nullopt;
-    }
-    lines.back().push_back(decoded.code_point);
-    i += decoded.length;
-  }
-  if (lines.back().empty()) lines.pop_back();
+  std::vector<std::u32string> lines;
+  const auto keep = [&lines](std::u32string&& line) { lines.push_back(std::move(line)); };
+  if (!ForEachLine(bytes, keep, bad_line, bad_column)) return std::nullopt;
   return lines;
 }
 
@@ -159,160 +177,137 @@ std::u32string MacroArguments(std::u32string_view rest) {
 
 }  // namespace
 
-std::vector<std::u32string> StripRoff(const std::vector<std::u32string>& lines) {
+std::optional<std::u32string> StripRoffLine(std::u32string_view line, RoffState& state) {
   static constexpr std::u32string_view kTextMacros[] = {U"B",  U"I",  U"BI", U"BR", U"IB", U"IR",
                                                         U"RB", U"RI", U"SM", U"SB", U"SH", U"SS"};
-  std::vector<std::u32string> out;
-  std::u32string_view block_end;  // while inside a dropped block, the request that ends it
-  for (const std::u32string& line : lines) {
-    const bool control = !line.empty() && (line[0] == U'.' || line[0] == U'\'');
-    std::u32string_view request;
-    std::u32string_view rest;
-    if (control) {
-      std::size_t i = 1;
-      while (i < line.size() && (line[i] == U' ' || line[i] == U'\t')) ++i;
-      std::size_t j = i;
-      while (j < line.size() && line[j] != U' ' && line[j] != U'\t') ++j;
-      request = std::u32string_view(line).substr(i, j - i);
-      rest = j < line.size() ? std::u32string_view(line).substr(j + 1) : std::u32string_view();
+  const bool control = !line.empty() && (line[0] == U'.' || line[0] == U'\'');
+  std::u32string_view request;
+  std::u32string_view rest;
+  if (control) {
+    std::size_t i = 1;
+    while (i < line.size() && (line[i] == U' ' || line[i] == U'\t')) ++i;
+    std::size_t j = i;
+    while (j < line.size() && line[j] != U' ' && line[j] != U'\t') ++j;
+    request = line.substr(i, j - i);
+    rest = j < line.size() ? line.substr(j + 1) : std::u32string_view();
+  }
+  if (!state.block_end.empty()) {
+    if (control && (request == state.block_end || (state.block_end == U"." && request.empty()))) {
+      state.block_end = {};
     }
-    if (!block_end.empty()) {
-      if (control && (request == block_end || (block_end == U"." && request.empty()))) {
-        block_end = {};
-      }
-      continue;
-    }
-    if (!control) {
-      out.push_back(RemoveEscapes(line));
-      continue;
-    }
-    if (request == U"TS") {
-      block_end = U"TE";
-    } else if (request == U"EX") {
-      block_end = U"EE";
-    } else if (request == U"nf") {
-      block_end = U"fi";
-    } else if (request == U"de" || request == U"am" || request == U"ig" || request == U"ds") {
-      if (request != U"ds") block_end = U".";
-    } else {
-      for (std::u32string_view macro : kTextMacros) {
-        if (request == macro) out.push_back(RemoveEscapes(MacroArguments(rest)));
-      }
+    return std::nullopt;
+  }
+  if (!control) return RemoveEscapes(line);
+  if (request == U"TS") {
+    state.block_end = U"TE";
+  } else if (request == U"EX") {
+    state.block_end = U"EE";
+  } else if (request == U"nf") {
+    state.block_end = U"fi";
+  } else if (request == U"de" || request == U"am" || request == U"ig") {
+    state.block_end = U".";
+  } else {
+    for (std::u32string_view macro : kTextMacros) {
+      if (request == macro) return RemoveEscapes(MacroArguments(rest));
     }
   }
-  return out;
+  return std::nullopt;
 }
 
-std::vector<std::u32string> CleanFortunes(const std::vector<std::u32string>& lines) {
-  std::vector<std::u32string> out;
-  for (const std::u32string& line : lines) {
-    std::size_t start = 0;
-    while (start < line.size() && (line[start] == U' ' || line[start] == U'\t')) ++start;
-    std::u32string_view text = std::u32string_view(line).substr(start);
-    if (text == U"%") {
-      out.emplace_back();
-      continue;
-    }
-    // Attributions: "-- Author", "— Author".
-    if (StartsWith(text, U"--") || StartsWith(text, U"—")) continue;
-    // Question and answer markers, as in "Q: ..." and "A: ...".
-    if (text.size() >= 2 && (text[0] == U'Q' || text[0] == U'A') && text[1] == U':') {
-      text.remove_prefix(2);
-    }
-    // Lines of pictures and tables: fewer letters than other characters.
-    std::size_t letters = 0;
-    std::size_t others = 0;
-    for (char32_t c : text) {
-      if (c == U' ' || c == U'\t') continue;
-      const bool letter = (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || c >= 0xC0;
-      ++(letter ? letters : others);
-    }
-    if (letters < others) continue;
-    out.emplace_back(text);
+std::optional<std::u32string> CleanFortuneLine(std::u32string_view line) {
+  std::size_t start = 0;
+  while (start < line.size() && (line[start] == U' ' || line[start] == U'\t')) ++start;
+  std::u32string_view text = line.substr(start);
+  if (text == U"%") return std::u32string();
+  // Attributions: "-- Author", "— Author".
+  if (StartsWith(text, U"--") || StartsWith(text, U"—")) return std::nullopt;
+  // Question and answer markers, as in "Q: ..." and "A: ...".
+  if (text.size() >= 2 && (text[0] == U'Q' || text[0] == U'A') && text[1] == U':') {
+    text.remove_prefix(2);
   }
-  return out;
+  // Lines of pictures and tables: fewer letters than other characters.
+  std::size_t letters = 0;
+  std::size_t others = 0;
+  for (char32_t c : text) {
+    if (c == U' ' || c == U'\t') continue;
+    const bool letter = (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || c >= 0xC0;
+    ++(letter ? letters : others);
+  }
+  if (letters < others) return std::nullopt;
+  return std::u32string(text);
 }
 
-void DropTechnicalWords(std::vector<std::u32string>& lines) {
+void DropTechnicalWords(std::u32string& line) {
   static constexpr std::u32string_view kSigns = U"0123456789/\\@#$%^&*_=+<>{}[]|~`";
   const auto is_blank = [](char32_t c) { return c == U' ' || c == U'\t'; };
   const auto is_letter = [](char32_t c) {
     return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || c >= 0xC0;
   };
-  for (std::u32string& line : lines) {
-    std::size_t start = 0;
-    while (start < line.size()) {
-      if (is_blank(line[start])) {
-        ++start;
-        continue;
-      }
-      std::size_t end = start;
-      while (end < line.size() && !is_blank(line[end])) ++end;
-      const std::u32string_view word = std::u32string_view(line).substr(start, end - start);
-      bool technical = word.find_first_of(kSigns) != std::u32string_view::npos;
-      if (word.size() > 1 && word[0] == U'-' && (word[1] == U'-' || is_letter(word[1]))) {
+  std::size_t start = 0;
+  while (start < line.size()) {
+    if (is_blank(line[start])) {
+      ++start;
+      continue;
+    }
+    std::size_t end = start;
+    while (end < line.size() && !is_blank(line[end])) ++end;
+    const std::u32string_view word = std::u32string_view(line).substr(start, end - start);
+    bool technical = word.find_first_of(kSigns) != std::u32string_view::npos;
+    if (word.size() > 1 && word[0] == U'-' && (word[1] == U'-' || is_letter(word[1]))) {
+      technical = true;
+    }
+    for (std::size_t i = 1; !technical && i + 1 < word.size(); ++i) {
+      if ((word[i] == U'.' || word[i] == U':') && is_letter(word[i - 1]) &&
+          is_letter(word[i + 1])) {
         technical = true;
       }
-      for (std::size_t i = 1; !technical && i + 1 < word.size(); ++i) {
-        if ((word[i] == U'.' || word[i] == U':') && is_letter(word[i - 1]) &&
-            is_letter(word[i + 1])) {
-          technical = true;
-        }
-      }
-      if (technical) {
-        for (std::size_t i = start; i < end; ++i) line[i] = U' ';
-      }
-      start = end;
     }
+    if (technical) {
+      for (std::size_t i = start; i < end; ++i) line[i] = U' ';
+    }
+    start = end;
   }
 }
 
-void DropEnglishLines(std::vector<std::u32string>& lines) {
+bool IsEnglishLine(std::u32string_view line) {
   static constexpr std::u32string_view kEnglish[] = {
       U"the",  U"and", U"of",    U"to", U"is", U"in",   U"for",  U"this", U"that",
       U"with", U"are", U"be",    U"by", U"if", U"not",  U"or",   U"it",   U"you",
       U"from", U"can", U"which", U"an", U"as", U"will", U"have", U"has",  U"when"};
-  std::vector<std::u32string> kept;
-  for (std::u32string& line : lines) {
-    std::size_t words = 0;
-    std::size_t english = 0;
-    std::u32string word;
-    for (std::size_t i = 0; i <= line.size(); ++i) {
-      const char32_t c = i < line.size() ? line[i] : U' ';
-      if ((c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || c >= 0xC0) {
-        word.push_back(c >= U'A' && c <= U'Z' ? c + 32 : c);
-        continue;
-      }
-      if (word.empty()) continue;
-      ++words;
-      for (std::u32string_view e : kEnglish) {
-        if (word == e) ++english;
-      }
-      word.clear();
+  std::size_t words = 0;
+  std::size_t english = 0;
+  std::u32string word;
+  for (std::size_t i = 0; i <= line.size(); ++i) {
+    const char32_t c = i < line.size() ? line[i] : U' ';
+    if ((c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || c >= 0xC0) {
+      word.push_back(c >= U'A' && c <= U'Z' ? c + 32 : c);
+      continue;
     }
-    if (words >= 4 && english * 4 >= words) continue;
-    kept.push_back(std::move(line));
+    if (word.empty()) continue;
+    ++words;
+    for (std::u32string_view e : kEnglish) {
+      if (word == e) ++english;
+    }
+    word.clear();
   }
-  lines = std::move(kept);
+  return words >= 4 && english * 4 >= words;
 }
 
-void DropNames(std::vector<std::u32string>& lines) {
+void DropNames(std::u32string& line) {
   const auto is_upper = [](char32_t c) {
     return (c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7);
   };
   const auto is_lower = [](char32_t c) {
     return (c >= U'a' && c <= U'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7);
   };
-  for (std::u32string& line : lines) {
-    for (std::size_t i = 2; i + 1 < line.size(); ++i) {
-      const char32_t before = line[i - 2];
-      if (line[i - 1] != U' ' || !is_upper(line[i]) || !is_lower(line[i + 1])) continue;
-      if (!is_lower(before) && before != U',' && before != U';') continue;
-      std::size_t end = i + 1;
-      while (end < line.size() && is_lower(line[end])) ++end;
-      for (std::size_t k = i; k < end; ++k) line[k] = U' ';
-      i = end;
-    }
+  for (std::size_t i = 2; i + 1 < line.size(); ++i) {
+    const char32_t before = line[i - 2];
+    if (line[i - 1] != U' ' || !is_upper(line[i]) || !is_lower(line[i + 1])) continue;
+    if (!is_lower(before) && before != U',' && before != U';') continue;
+    std::size_t end = i + 1;
+    while (end < line.size() && is_lower(line[end])) ++end;
+    for (std::size_t k = i; k < end; ++k) line[k] = U' ';
+    i = end;
   }
 }
 

@@ -1,0 +1,192 @@
+#include "language/build.hpp"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "langdata/alphabet.hpp"
+#include "langdata/settings.hpp"
+#include "language/failure.hpp"
+#include "language/files.hpp"
+#include "language/inputs.hpp"
+#include "language/language_model.hpp"
+#include "language/letters.hpp"
+#include "language/text_reader.hpp"
+#include "platform/utf8.hpp"
+
+namespace tapir::tools {
+
+namespace {
+
+constexpr double kDefaultMinShare = 0.0005;
+
+// What reading the inputs gives. With the alphabet given, the table is counted as the text comes;
+// without it, the letters are counted and the stream is kept, to be counted once the alphabet is
+// chosen from those counts.
+struct ReadText {
+  std::optional<FourGramCounter> counter;
+  LetterCounts letters;
+  std::u32string stream;
+};
+
+ReadText ReadInputs(const Options& options, const BuildInputs& inputs) {
+  ReadText text;
+  if (inputs.alphabet) text.counter.emplace(*inputs.alphabet);
+  TextReader reader({.extra = inputs.extra,
+                     .drop_apostrophe_words = options.drop_apostrophe_words,
+                     .prose_only = options.prose_only,
+                     .drop_english_lines = options.drop_english_lines,
+                     .drop_names = options.drop_names});
+  std::uintmax_t total = 0;
+  for (const Input& input : options.inputs) {
+    if (input.name != "-") total += FileSize(input.name);
+  }
+  Progress progress(total, options.quiet);
+  std::u32string piece;
+  const auto push_line = [&](std::u32string&& line) {
+    piece.clear();
+    reader.PushLine(std::move(line), piece);
+    if (text.counter) {
+      text.counter->Push(piece);
+    } else {
+      CountLetters(piece, text.letters);
+      text.stream += piece;
+    }
+  };
+  for (const Input& input : options.inputs) {
+    const bool standard_input = input.name == "-";
+    const std::string bytes = standard_input ? ReadStream(stdin, progress) : ReadFile(input.name);
+    if (!standard_input) progress.Add(bytes.size());
+    reader.StartInput(input.format);
+    DecodeText(standard_input ? "standard input" : input.name, bytes, push_line);
+  }
+  return text;
+}
+
+// The page's byte for every character of the text, or a failure naming the ones it lacks.
+std::string ToPage(const platform::CodePage& page, std::u32string_view text, const char* what) {
+  std::string bytes;
+  std::u32string missing;
+  for (char32_t c : text) {
+    const int byte = page.FromUnicode(c);
+    if (byte < 0 || (byte < 0x20 && c >= 0x80)) {
+      if (missing.find(c) == std::u32string::npos) missing.push_back(c);
+    } else {
+      bytes.push_back(static_cast<char>(byte));
+    }
+  }
+  if (!missing.empty()) {
+    std::u32string listed;
+    for (char32_t c : missing) {
+      if (!listed.empty()) listed += U' ';
+      listed += c;
+    }
+    throw Failure(std::string(what) + ": code page " + std::to_string(page.number) + " has no " +
+                  platform::EncodeUtf8(listed) + "; choose another page with --code-page");
+  }
+  return bytes;
+}
+
+// The alphabet and screen-text files' bytes, empty with --table-only; every text put into the
+// page, the alphabet's letters even then.
+struct TextFiles {
+  std::string alphabet;
+  std::string screen_texts;
+};
+
+TextFiles EncodeTextFiles(const Options& options, const BuildInputs& inputs,
+                          std::u32string_view alphabet) {
+  const platform::CodePage& page = *inputs.page;
+  const std::string letter_bytes = ToPage(page, alphabet, "the alphabet");
+  std::vector<langdata::AlphabetEntry> letters;
+  for (std::size_t i = 0; i < alphabet.size(); ++i) {
+    // A letter whose capital the page lacks (or has only among the control glyphs) stands for
+    // itself.
+    const int upper = page.FromUnicode(UpperCase(alphabet[i]));
+    const auto letter = static_cast<std::uint8_t>(letter_bytes[i]);
+    letters.push_back(
+        {.FirstChar = upper >= 0x20 ? static_cast<std::uint8_t>(upper) : letter, .Letter = letter});
+  }
+  if (options.table_only) return {};
+  const std::u32string title =
+      options.title.value_or(std::u32string(options.language.begin(), options.language.end()));
+  const std::string title_bytes = ToPage(page, title, "the title");
+  std::array<std::string, 3> row_bytes;
+  for (std::size_t i = 0; i < 3; ++i) {
+    row_bytes[i] = ToPage(page, inputs.keys.rows[i], "the layout");
+  }
+  const std::string number_row_bytes =
+      ToPage(page, inputs.keys.number_row, "the layout's number row");
+  std::array<std::string, 4> label_bytes;
+  for (std::size_t i = 0; i < 4; ++i) label_bytes[i] = ToPage(page, inputs.labels[i], "the labels");
+
+  const std::string layout_name =
+      langdata::FindLayout(options.layout) != nullptr ? options.layout : "from a layout file";
+  return {.alphabet = langdata::AlphabetFileBytes(title_bytes, letters, page.number),
+          .screen_texts = langdata::ScreenTextFileBytes(
+              {.title = title_bytes,
+               .code_page = page.number,
+               .labels = {label_bytes[0], label_bytes[1], label_bytes[2], label_bytes[3]},
+               .layout_name = layout_name,
+               .key_rows = {row_bytes[0], row_bytes[1], row_bytes[2]},
+               .number_row = number_row_bytes})};
+}
+
+std::string Grouped(std::uint64_t value) {
+  std::string digits = std::to_string(value);
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) {
+    digits.insert(static_cast<std::size_t>(i), ",");
+  }
+  return digits;
+}
+
+void PrintSummary(const Options& options, const BuildInputs& inputs, std::u32string_view alphabet,
+                  const FourGramTable& table, const std::string& base) {
+  std::printf("%s: %zu letters (%s), code page %d\n", options.language.c_str(), alphabet.size(),
+              platform::EncodeUtf8(alphabet).c_str(), inputs.page->number);
+  std::printf("%s letters and %s four-grams counted; %s of %s contexts seen\n",
+              Grouped(table.letters).c_str(), Grouped(table.windows).c_str(),
+              Grouped(table.ContextsSeen()).c_str(),
+              Grouped(std::uint64_t{table.n} * table.n * table.n).c_str());
+  if (!options.word_list.empty()) {
+    std::size_t composed = 0;
+    const double share = ComposedWordShare(table, alphabet, inputs.words, composed);
+    std::printf("composed text: %.1f %% of %zu words are in %s\n", 100 * share, composed,
+                options.word_list.c_str());
+  }
+  std::printf("written: %s.gl4%s\n", base.c_str(),
+              options.table_only ? "" : (", " + base + ".alp, " + base + ".lng").c_str());
+}
+
+}  // namespace
+
+void BuildLanguage(const Options& options) {
+  const BuildInputs inputs = ResolveInputs(options);
+  ReadText text = ReadInputs(options, inputs);
+  std::u32string alphabet;
+  if (inputs.alphabet) {
+    alphabet = *inputs.alphabet;
+  } else {
+    alphabet = MostFrequentLetters(text.letters, options.letters, kDefaultMinShare);
+    if (alphabet.empty()) throw Failure("the text holds no letters");
+    if (alphabet.size() > 99) alphabet.resize(99);
+  }
+  const TextFiles files = EncodeTextFiles(options, inputs, alphabet);
+  const FourGramTable table =
+      text.counter ? text.counter->TakeTable() : CountFourGrams(text.stream, alphabet);
+  if (table.letters == 0) throw Failure("the text holds none of the alphabet's letters");
+
+  const std::string base = options.output_dir + "/" + options.language;
+  WriteFile(base + ".gl4", table.Bytes());
+  if (!options.table_only) {
+    WriteFile(base + ".alp", files.alphabet);
+    WriteFile(base + ".lng", files.screen_texts);
+  }
+  PrintSummary(options, inputs, alphabet, table, base);
+}
+
+}  // namespace tapir::tools
