@@ -4,6 +4,7 @@
 // it stays readable on the normal screen.
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -33,6 +34,7 @@ namespace {
 
 [[noreturn]] void RunProgram(const std::vector<std::string>& arguments,
                              const tapir::langdata::SearchEnvironment& search,
+                             const tapir::platform::SoundEnvironment& sound,
                              std::string& recording_stop) {
   using namespace tapir;
   platform::StopOnTerminationSignals();  // until the terminal takes them over
@@ -49,7 +51,8 @@ namespace {
   langdata::CheckLanguageEncoding(files, language, page);
   std::optional<langdata::LayoutChoice> layout = langdata::LayoutFromEnvironment(files, page);
   // So is a sound file that cannot be recorded to.
-  const std::unique_ptr<platform::ToneGenerator> tone = platform::OpenToneOutput(recording_stop);
+  const std::unique_ptr<platform::ToneGenerator> tone =
+      platform::OpenToneOutput(sound, recording_stop);
   platform::VideoMemory video;
   platform::Console console(video);
   platform::NcursesTerminal terminal(video, console, page);
@@ -80,12 +83,14 @@ int main(int argc, char** argv) {
       trainer::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   const langdata::SearchEnvironment search =
       trainer::ProcessSearchEnvironment(platform::ExecutablePath());
+  const platform::SoundEnvironment sound = platform::SoundEnvironmentFrom(
+      std::getenv("TAPIR_NO_SOUND"), std::getenv("TAPIR_SOUND_FILE"));
   int status = 0;
   std::string message;
   std::string recording_stop;
   try {
     if (command.Action == trainer::CommandAction::Train) {
-      RunProgram(command.LanguageArguments, search, recording_stop);
+      RunProgram(command.LanguageArguments, search, sound, recording_stop);
     }
     platform::PosixFileService files;
     status = trainer::RunInfoAction(command, search, files, std::cout, std::cerr);

@@ -12,8 +12,8 @@ class SilentToneGenerator : public ToneGenerator {
  public:
   void StartTone(std::uint16_t /*hz*/) override {}
   void StopTone() override {}
-  // Waits until the deadline on the steady clock: a sleep, then a short spin. Returns early once
-  // a stop is requested (stop_request.hpp).
+  // Waits the time on the steady clock as the speaker does (WaitPreciselyUntil); returns early
+  // once a stop is requested (stop_request.hpp).
   void DelayMs(std::uint16_t ms) override;
 };
 
