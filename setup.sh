@@ -83,7 +83,7 @@ arm64_cross_test() {
 # The libFuzzer targets of tests/fuzz, built with clang and the sanitizers, run side by side, each
 # from a copy of its seed corpus with the dictionary of number forms. An input that makes a target
 # fail is kept in tests/fuzz/regressions/<target>/, which the ordinary test suite replays.
-fuzz_targets=(text_reader alphabet settings generator)
+fuzz_targets=(text_reader alphabet settings generator utf8)
 run_fuzz() {  # run_fuzz <seconds per target>
   local seconds=$1
   cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DTAPIR_FUZZ=ON -DBUILD_TESTING=OFF

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Measures how long build/tapir takes to end after SIGTERM (or the Ctrl-C key) in the states
-where it works between key waits: reading a huge colour file, composing a line from a table that
-gives letters rarely, sounding warning beeps (PgDn at the slowest tempo, 40 of them queued), and
-waiting for a key. The time runs from the signal to the program's exit, as waitpid sees it.
+"""Measures how long build/tapir takes to end after SIGTERM, the Ctrl-C key or a hang-up of its
+terminal in the states where it works between key waits: reading a huge colour file, composing a
+line from a table that gives letters rarely, sounding warning beeps (PgDn at the slowest tempo, 40
+of them queued), and waiting for a key. For the hang-up the program runs behind a shell that leads
+the session and ignores SIGHUP, so that no SIGHUP reaches it, and the pty is closed. The time runs
+from the signal or the close to the exit, as waitpid sees it (the shell's, for the hang-up).
 usage: bench/stop_latency.py [build/tapir] [rounds]"""
 
 import fcntl
@@ -50,23 +52,33 @@ def run(setup, before, how):
     pid, fd = pty.fork()
     if pid == 0:
         os.chdir(work)
-        os.execve(binary, [binary, "s"], {"TERM": "xterm-256color", "LANG": "C.UTF-8",
-                                          "TAPIR_NO_SOUND": "1"})
+        env = {"TERM": "xterm-256color", "LANG": "C.UTF-8", "TAPIR_NO_SOUND": "1"}
+        if how == "hang-up":
+            os.execve("/bin/sh", ["sh", "-c", "trap '' HUP; \"$@\"; exit $?", "sh", binary, "s"],
+                      env)
+        os.execve(binary, [binary, "s"], env)
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
     drain(fd, 0.3)
     before(fd)
     start = time.perf_counter()
     if how == "SIGTERM":
         os.kill(pid, signal.SIGTERM)
+    elif how == "hang-up":
+        os.close(fd)
+        fd = -1
     else:
         os.write(fd, b"\x03")
     while True:
         done, status = os.waitpid(pid, os.WNOHANG)
         if done:
             break
-        drain(fd, 0.0005)
+        if fd >= 0:
+            drain(fd, 0.0005)
+        else:
+            time.sleep(0.0005)
     elapsed = (time.perf_counter() - start) * 1000
-    os.close(fd)
+    if fd >= 0:
+        os.close(fd)
     shutil.rmtree(work)
     return elapsed, os.waitstatus_to_exitcode(status)
 
@@ -90,7 +102,7 @@ STATES = [
 ]
 
 for name, setup, before in STATES:
-    for how in ("SIGTERM", "Ctrl-C"):
+    for how in ("SIGTERM", "Ctrl-C", "hang-up"):
         times = []
         statuses = set()
         for _ in range(rounds):

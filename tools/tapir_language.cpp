@@ -26,6 +26,7 @@
 #include "platform/code_page.hpp"
 #include "platform/posix/posix_file_service.hpp"
 #include "platform/program_exit.hpp"
+#include "platform/utf8.hpp"
 
 namespace tapir::tools {
 namespace {
@@ -238,7 +239,7 @@ std::string ToPage(const platform::CodePage& page, std::u32string_view text, con
       listed += c;
     }
     throw Failure(std::string(what) + ": code page " + std::to_string(page.number) + " has no " +
-                  EncodeUtf8(listed) + "; choose another page with --code-page");
+                  platform::EncodeUtf8(listed) + "; choose another page with --code-page");
   }
   return bytes;
 }
@@ -261,7 +262,6 @@ std::u32string ReadAlphabetFile(const std::string& path, int& code_page) {
   if (path.size() < 4 || path.substr(path.size() - 4) != ".alp") {
     throw Failure("the alphabet file's name must end in .alp: " + path, 2);
   }
-  if (path.size() > ShortString::kMaxLength) throw Failure("the alphabet file name is too long", 2);
   platform::PosixFileService files;
   langdata::Alphabet alphabet;
   try {
@@ -569,7 +569,7 @@ int Run(int argc, char** argv) {
   }
 
   std::printf("%s: %zu letters (%s), code page %d\n", options.language.c_str(), alphabet->size(),
-              EncodeUtf8(*alphabet).c_str(), page.number);
+              platform::EncodeUtf8(*alphabet).c_str(), page.number);
   std::printf("%s letters and %s four-grams counted; %s of %s contexts seen\n",
               Grouped(table.letters).c_str(), Grouped(table.windows).c_str(),
               Grouped(table.ContextsSeen()).c_str(),

@@ -1,5 +1,8 @@
 #include "langdata/alphabet.hpp"
 
+#include <cerrno>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "langdata/text_file_reader.hpp"
@@ -31,11 +34,26 @@ bool LoadAlphabet(platform::FileService& files, const std::string& file_name, Al
   }
   for (int p = 1; p <= count; ++p) {
     alphabet.Letters[p].FirstChar = reader.ReadChar();
+    const std::size_t line = reader.Line();
     alphabet.Letters[p].Letter = reader.ReadChar();
+    // A byte 0 comes from no key (it introduces the extended ones): its lines could never be
+    // finished.
+    if (alphabet.Letters[p].Letter == 0) {
+      throw ProgramExit(1, "Tapir: alphabet \"" + file_name + "\": letter " + std::to_string(p) +
+                               " (line " + std::to_string(line) +
+                               ") is the byte 0, which no key types");
+    }
     reader.SkipLine();
   }
   reader.Close();
   return true;
+}
+
+std::string WhyNoLetters(platform::FileService& files, const std::string& file_name) {
+  std::unique_ptr<platform::File> file;
+  const int error = files.Open(file_name, file);
+  if (error == 0 || error == ENOENT) return "is missing or empty";
+  return std::string("is unreadable: ") + std::strerror(error);
 }
 
 void CountError(std::uint8_t ch, const Alphabet& alphabet, ErrorTally& tally) {

@@ -27,8 +27,13 @@ inline constexpr int kMaxLetters = 99;
 using ErrorTally = std::array<std::uint16_t, 100>;
 
 // Fills the alphabet from the file. Returns true iff the file was opened and declared at least
-// one letter. A file declaring more than 99 letters ends the program with a message (status 1).
+// one letter. A file declaring more than 99 letters, or whose letter is a byte 0, ends the program
+// with a message (status 1).
 bool LoadAlphabet(platform::FileService& files, const std::string& file_name, Alphabet& alphabet);
+
+// Why the alphabet file gave no letters, for a message: "is missing or empty", or for a file that
+// is there but cannot be opened, "is unreadable: " and the system's reason.
+std::string WhyNoLetters(platform::FileService& files, const std::string& file_name);
 
 // Counts one error against the first position holding ch; nothing if none does.
 void CountError(std::uint8_t ch, const Alphabet& alphabet, ErrorTally& tally);

@@ -1,26 +1,109 @@
 #include "langdata/code_page_setting.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "langdata/text_file_reader.hpp"
 #include "platform/program_exit.hpp"
+#include "platform/utf8.hpp"
 
 namespace tapir::langdata {
 
 namespace {
 
-constexpr std::string_view kCodePageKey = "code page ";
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// The whole data of a text file (up to a byte 26), or nothing when it cannot be opened.
-std::string ReadData(platform::FileService& files, const std::string& file_name, bool& opened) {
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The next word of the text, passing over blanks and tabs in front of it; empty at the end.
+std::string_view NextWord(std::string_view& text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  std::size_t length = 0;
+  while (length < text.size() && !IsBlank(text[length])) ++length;
+  const std::string_view word = text.substr(0, length);
+  text.remove_prefix(length);
+  return word;
+}
+
+bool SameWord(std::string_view word, std::string_view lower_case) {
+  if (word.size() != lower_case.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (Lower(word[i]) != lower_case[i]) return false;
+  }
+  return true;
+}
+
+// The number of a line that says "code page NNN" and nothing else (the words in any case,
+// blanks and tabs around them), as its digits; nullopt for any other line, free text included.
+std::optional<std::string_view> CodePageDigits(std::string_view line) {
+  if (!SameWord(NextWord(line), "code") || !SameWord(NextWord(line), "page")) return std::nullopt;
+  const std::string_view digits = NextWord(line);
+  if (digits.empty() || !NextWord(line).empty()) return std::nullopt;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  return digits;
+}
+
+// Tells whether bytes, fed one at a time, are UTF-8 text (see LooksLikeUtf8).
+class Utf8Sniffer {
+ public:
+  // Takes the next byte; false once the bytes are no UTF-8.
+  bool Feed(char byte) {
+    if (invalid_) return false;
+    pending_[pending_size_++] = byte;
+    const platform::Utf8Decoded decoded =
+        platform::DecodeUtf8(std::string_view(pending_, pending_size_));
+    switch (decoded.status) {
+      case platform::Utf8Decoded::Status::kTruncated:
+        break;
+      case platform::Utf8Decoded::Status::kInvalid:
+        invalid_ = true;
+        break;
+      case platform::Utf8Decoded::Status::kOk:
+        multibyte_ = multibyte_ || pending_size_ > 1;
+        pending_size_ = 0;
+        break;
+    }
+    return !invalid_;
+  }
+  // True iff the bytes fed are whole UTF-8 with a sequence of two bytes or more among them.
+  bool Finish() const { return !invalid_ && pending_size_ == 0 && multibyte_; }
+
+ private:
+  char pending_[4] = {};  // the bytes of a sequence begun but not ended
+  std::size_t pending_size_ = 0;
+  bool invalid_ = false;
+  bool multibyte_ = false;
+};
+
+// Whether the data of a text file, as far as its reader reads it, are UTF-8 text; false when it
+// cannot be opened. Stops at the first byte that is no UTF-8.
+bool FileLooksLikeUtf8(platform::FileService& files, const std::string& file_name) {
   TextFileReader reader(files);
-  opened = reader.Open(file_name);
-  std::string data;
-  if (!opened) return data;
-  while (!reader.AtEnd()) data.push_back(static_cast<char>(reader.ReadChar()));
+  if (!reader.Open(file_name)) return false;
+  Utf8Sniffer sniffer;
+  while (!reader.AtEnd() && sniffer.Feed(static_cast<char>(reader.ReadChar()))) {
+  }
   reader.Close();
-  return data;
+  return sniffer.Finish();
+}
+
+// The name as one word of the shell, to be pasted: in single quotes, each ' written as '\''; a
+// name that would begin with '-' gets "./" first, so that no command takes it for an option.
+std::string ShellWord(std::string_view name) {
+  std::string word = "'";
+  if (!name.empty() && name.front() == '-') word += "./";
+  for (char c : name) {
+    if (c == '\'') {
+      word += "'\\''";
+    } else {
+      word += c;
+    }
+  }
+  return word + "'";
 }
 
 }  // namespace
@@ -30,86 +113,61 @@ const platform::CodePage& LanguageCodePage(platform::FileService& files,
   const std::string file_name = std::string(language) + ".alp";
   TextFileReader reader(files);
   if (!reader.Open(file_name)) return platform::kCodePage437;
+  // Past the letter lines, read as the alphabet's loader reads them.
   reader.ReadLine();
   const int count = static_cast<std::uint8_t>(reader.ReadNumber());
   reader.SkipLine();
-  for (int p = 0; p < count; ++p) reader.SkipLine();
-  std::string number;
-  while (!reader.AtEnd()) {
-    const std::string line = reader.ReadLine().str();
-    if (line.compare(0, kCodePageKey.size(), kCodePageKey) == 0) {
-      number = line.substr(kCodePageKey.size());
-      break;
+  for (int p = 0; p < count; ++p) {
+    reader.ReadChar();
+    reader.ReadChar();
+    reader.SkipLine();
+  }
+  // Behind them the lines are free text, but for the first that names a code page; a line feed
+  // alone ends such a line too.
+  std::string digits;
+  while (digits.empty() && !reader.AtEnd()) {
+    const ShortString text = reader.ReadLine();
+    std::string_view line = text.view();
+    while (digits.empty() && !line.empty()) {
+      const std::size_t end = std::min(line.find('\n'), line.size());
+      if (const auto found = CodePageDigits(line.substr(0, end))) digits = *found;
+      line.remove_prefix(std::min(end + 1, line.size()));
     }
   }
   reader.Close();
-  if (number.empty()) return platform::kCodePage437;
-  while (!number.empty() && (number.back() == ' ' || number.back() == '\t')) number.pop_back();
-  int value = 0;
-  bool digits = !number.empty() && number.size() <= 4;
-  for (char c : number) {
-    if (c < '0' || c > '9') digits = false;
-    value = value * 10 + (c - '0');
-  }
-  const platform::CodePage* page = digits ? platform::FindCodePage(value) : nullptr;
+  if (digits.empty()) return platform::kCodePage437;
+  const std::size_t first = std::min(digits.find_first_not_of('0'), digits.size() - 1);
+  const std::string_view significant = std::string_view(digits).substr(first);
+  const platform::CodePage* page = significant.size() <= 4
+                                       ? platform::FindCodePage(std::stoi(std::string(significant)))
+                                       : nullptr;
   if (page == nullptr) {
-    throw ProgramExit(1, "Tapir: \"" + file_name + "\" names code page \"" + number +
+    throw ProgramExit(1, "Tapir: \"" + file_name + "\" names code page \"" + digits +
                              "\"; the supported code pages are 437, 850, 852 and 866");
   }
   return *page;
 }
 
 bool LooksLikeUtf8(std::string_view bytes) {
-  bool multibyte = false;
-  for (std::size_t i = 0; i < bytes.size();) {
-    const auto lead = static_cast<std::uint8_t>(bytes[i]);
-    int length = 1;
-    std::uint32_t code = lead;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      code = lead & 0x07;
-    } else {
-      return false;
-    }
-    if (i + length > bytes.size()) return false;
-    for (int k = 1; k < length; ++k) {
-      const auto b = static_cast<std::uint8_t>(bytes[i + k]);
-      if ((b & 0xC0) != 0x80) return false;
-      code = code << 6 | (b & 0x3F);
-    }
-    // Overlong forms, surrogates and values beyond U+10FFFF are no UTF-8.
-    if ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
-        (length == 4 && (code < 0x10000 || code > 0x10FFFF))) {
-      return false;
-    }
-    multibyte = true;
-    i += length;
+  Utf8Sniffer sniffer;
+  for (char byte : bytes) {
+    if (!sniffer.Feed(byte)) return false;
   }
-  return multibyte;
+  return sniffer.Finish();
 }
 
 void CheckLanguageEncoding(platform::FileService& files, std::string_view language,
                            const platform::CodePage& page) {
   for (const char* extension : {".alp", ".trn", ".lng"}) {
     const std::string file_name = std::string(language) + extension;
-    bool opened = false;
-    const std::string data = ReadData(files, file_name, opened);
-    if (!opened || !LooksLikeUtf8(data)) continue;
-    const std::string cp = "CP" + std::to_string(page.number);
+    if (!FileLooksLikeUtf8(files, file_name)) continue;
+    const std::string name = ShellWord(file_name);
+    const std::string converted = ShellWord(file_name + ".new");
     throw ProgramExit(1, "Tapir: \"" + file_name + "\" is written in UTF-8, but the files of " +
                              "this language are read in code page " + std::to_string(page.number) +
-                             "; convert it with:\n  iconv -f UTF-8 -t " + cp + " '" + file_name +
-                             "' > '" + file_name + ".new' && mv '" + file_name + ".new' '" +
-                             file_name + "'");
+                             "; convert it with:\n  iconv -f UTF-8 -t CP" +
+                             std::to_string(page.number) + " " + name + " > " + converted +
+                             " && mv " + converted + " " + name);
   }
 }
 

@@ -1,6 +1,5 @@
 #include "langdata/layout_choice.hpp"
 
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -78,21 +77,18 @@ LayoutKeys Resolve(const char* variable, const std::string& value, platform::Fil
 }  // namespace
 
 std::optional<LayoutChoice> LayoutFromEnvironment(platform::FileService& files,
-                                                  const platform::CodePage& page) {
-  const char* layout = std::getenv("TAPIR_LAYOUT");
-  const char* keymap = std::getenv("TAPIR_KEYMAP");
-  if (layout == nullptr || *layout == '\0') {
-    if (keymap != nullptr && *keymap != '\0') {
+                                                  const platform::CodePage& page,
+                                                  const LayoutNames& names) {
+  if (names.layout.empty()) {
+    if (!names.keymap.empty()) {
       Refuse("TAPIR_KEYMAP",
              "names the machine's keymap, but TAPIR_LAYOUT names no layout to "
              "practise");
     }
     return std::nullopt;
   }
-  LayoutChoice choice{Resolve("TAPIR_LAYOUT", layout, files, page), std::nullopt};
-  if (keymap != nullptr && *keymap != '\0') {
-    choice.keymap = Resolve("TAPIR_KEYMAP", keymap, files, page);
-  }
+  LayoutChoice choice{Resolve("TAPIR_LAYOUT", names.layout, files, page), std::nullopt};
+  if (!names.keymap.empty()) choice.keymap = Resolve("TAPIR_KEYMAP", names.keymap, files, page);
   return choice;
 }
 

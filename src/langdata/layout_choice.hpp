@@ -25,12 +25,19 @@ struct LayoutChoice {
   std::optional<LayoutKeys> keymap;
 };
 
-// The layout from TAPIR_LAYOUT and the machine's keymap from TAPIR_KEYMAP (a built-in layout's
-// name or a layout file each), or nullopt when TAPIR_LAYOUT is not set. An unknown name, a file
-// that cannot be read or is no layout, or a key the code page lacks ends the program with status
-// 1 and a message naming the variable. TAPIR_KEYMAP alone is an error too.
+// The values of TAPIR_LAYOUT and TAPIR_KEYMAP, empty when not set; main reads them once.
+struct LayoutNames {
+  std::string layout;
+  std::string keymap;
+};
+
+// The layout that names.layout gives and the machine's keymap that names.keymap gives (a built-in
+// layout's name or a layout file each), or nullopt when no layout is named. An unknown name, a
+// file that cannot be read or is no layout, or a key the code page lacks ends the program with
+// status 1 and a message naming the variable. A keymap alone is an error too.
 std::optional<LayoutChoice> LayoutFromEnvironment(platform::FileService& files,
-                                                  const platform::CodePage& page);
+                                                  const platform::CodePage& page,
+                                                  const LayoutNames& names);
 
 // Puts the layout's rows on the picture (its number row too, or the picture's own when it has
 // none) and, with a keymap, puts in front of the translation pairs one pair for every key whose

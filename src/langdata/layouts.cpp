@@ -1,7 +1,9 @@
 #include "langdata/layouts.hpp"
 
-#include <cstdint>
+#include <cstdio>
 #include <vector>
+
+#include "platform/utf8.hpp"
 
 namespace tapir::langdata {
 
@@ -27,25 +29,6 @@ constexpr KeyLayout kLayouts[] = {
     {"ru", "Russian JCUKEN", {U"йцукенгшщзхъ", U"фывапролджэ", U"ячсмитьбю."}, U"ё1234567890-=\\"},
 };
 
-// Decodes UTF-8; false on a malformed sequence.
-bool DecodeUtf8(std::string_view text, std::u32string& out) {
-  out.clear();
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<std::uint8_t>(text[i]);
-    int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (length == 0 || lead > 0xF4 || i + length > text.size()) return false;
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (int k = 1; k < length; ++k) {
-      const auto b = static_cast<std::uint8_t>(text[i + k]);
-      if ((b & 0xC0) != 0x80) return false;
-      c = c << 6 | (b & 0x3F);
-    }
-    out.push_back(c);
-    i += length;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::span<const KeyLayout> BuiltInLayouts() { return kLayouts; }
@@ -68,12 +51,27 @@ std::optional<ParsedLayout> ParseLayoutFile(std::string_view text, std::string& 
     ++line_number;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty() || line.front() == '#') continue;
-    std::u32string row;
-    if (!DecodeUtf8(line, row)) {
+    std::optional<std::u32string> row = platform::DecodeUtf8Text(line);
+    if (!row) {
       error = "line " + std::to_string(line_number) + " is not valid UTF-8";
       return std::nullopt;
     }
-    rows.push_back(row);
+    // A control character is no key: a tab, most likely put between keys.
+    for (char32_t c : *row) {
+      if (c == U'\t') {
+        error = "line " + std::to_string(line_number) +
+                " holds a tab; a row's keys follow each other with nothing between them";
+        return std::nullopt;
+      }
+      if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+        char code[8];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+        error = "line " + std::to_string(line_number) + " holds the control character " + code +
+                ", which is no key";
+        return std::nullopt;
+      }
+    }
+    rows.push_back(std::move(*row));
     line_numbers.push_back(line_number);
   }
   if (rows.size() < 3 || rows.size() > 4) {

@@ -1,14 +1,38 @@
 #include "langdata/settings.hpp"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "langdata/layouts.hpp"
 #include "langdata/text_file_reader.hpp"
+#include "platform/program_exit.hpp"
 
 namespace tapir::langdata {
 
 namespace {
+
+// The keys of a line "number row: " (in any case) followed by exactly the row's 14 keys, none of
+// them a control byte; nullopt for any other line, free text included.
+std::optional<std::string_view> NumberRowKeys(std::string_view line) {
+  constexpr std::string_view kMarker = "number row: ";
+  if (line.size() != kMarker.size() + kNumberRowKeys) return std::nullopt;
+  for (std::size_t i = 0; i < kMarker.size(); ++i) {
+    const char c = line[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kMarker[i]) {
+      return std::nullopt;
+    }
+  }
+  const std::string_view keys = line.substr(kMarker.size());
+  for (char c : keys) {
+    if (static_cast<unsigned char>(c) < ' ') return std::nullopt;
+  }
+  return keys;
+}
 
 void LoadKeyTranslation(platform::FileService& files, const std::string& file_name,
                         KeyTranslation& keys) {
@@ -34,13 +58,15 @@ void LoadLanguageTexts(platform::FileService& files, const std::string& file_nam
   texts.ErrorsLabel = reader.ReadLine();
   for (int i = 0; i < 2; ++i) reader.ReadLine();
   for (ShortString& row : texts.KeyRows) row = reader.ReadLine();
-  // Lines past the twelfth are free text, but for an optional number row.
+  // Lines past the twelfth are free text, but for an optional number row (the last one given);
+  // a line feed alone also ends a line there.
   texts.NumberRow = ShortString();
-  constexpr std::string_view kNumberRow = "number row: ";
   while (!reader.AtEnd()) {
-    const std::string line = reader.ReadLine().str();
-    if (line.compare(0, kNumberRow.size(), kNumberRow) == 0) {
-      texts.NumberRow = ShortString(std::string_view(line).substr(kNumberRow.size()));
+    const ShortString text = reader.ReadLine();
+    for (std::string_view line = text.view(); !line.empty();) {
+      const std::size_t end = std::min(line.find('\n'), line.size());
+      if (const auto keys = NumberRowKeys(line.substr(0, end))) texts.NumberRow = *keys;
+      line.remove_prefix(std::min(end + 1, line.size()));
     }
   }
   reader.Close();
@@ -82,7 +108,13 @@ void CheckDataFiles(platform::FileService& files, std::string_view file_base,
   for (const std::string& name :
        {base + ".alp", base + ".gl4", base + ".trn", base + ".lng", std::string(color_file)}) {
     std::unique_ptr<platform::File> file;
-    if (files.Open(name, file) == 0) file->Close();
+    const int error = files.Open(name, file);
+    if (error == 0) file->Close();
+    // The loaders take a file that fails to open for missing: a name too long would be told as a
+    // missing table.
+    if (error == ENAMETOOLONG) {
+      throw ProgramExit(1, "Tapir: \"" + name + "\" cannot be opened: " + std::strerror(error));
+    }
   }
 }
 

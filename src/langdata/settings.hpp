@@ -25,8 +25,8 @@ struct LanguageTexts {
   ShortString ErrorsLabel{"errors   :"};
   // The three letter rows of the keyboard image, top to bottom (KeyRows 1 to 3, zero-based).
   std::array<ShortString, 3> KeyRows{"qwertyuiop[]", "asdfghjkl;'", "zxcvbnm,./"};
-  // The 14 keys of the picture's number row, from a line "number row: ..." after line 12 of the
-  // screen-text file; empty: the picture's own "~1234567890-=\".
+  // The 14 keys of the picture's number row, from the last line after line 12 of the screen-text
+  // file that is "number row: " and those keys; empty: the picture's own "~1234567890-=\".
   ShortString NumberRow;
 };
 
@@ -50,8 +50,8 @@ void LoadSettings(platform::FileService& files, std::string_view file_base,
                   ColorSettings& colors);
 
 // Opens and closes each data file of the language (file_base + .alp, .gl4, .trn, .lng) and the
-// colour file, so that one that is no regular file ends the program (see FileService::Open)
-// before anything is done.
+// colour file, so that one that is no regular file (see FileService::Open), or a name too long
+// for the system, ends the program with status 1 before anything is done.
 void CheckDataFiles(platform::FileService& files, std::string_view file_base,
                     std::string_view color_file);
 

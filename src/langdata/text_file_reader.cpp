@@ -64,6 +64,8 @@ bool TextFileReader::Open(const std::string& file_name) {
   buffer_pos_ = 0;
   buffer_len_ = 0;
   eof_ = false;
+  line_ends_ = 0;
+  line_bytes_ = 0;
   file_.reset();
   return files_.Open(file_name, file_) == 0;
 }
@@ -91,12 +93,23 @@ void TextFileReader::Fill() {
 }
 
 int TextFileReader::Peek() {
+  if (line_ends_ == kMaxLines) return -1;
   if (buffer_pos_ == buffer_len_) Fill();
-  return buffer_pos_ < buffer_len_ ? buffer_[buffer_pos_] : -1;
+  if (buffer_pos_ == buffer_len_) return -1;
+  const int c = buffer_[buffer_pos_];
+  return line_bytes_ < kMaxLineBytes || c == kCarriageReturn ? c : -1;
 }
 
 void TextFileReader::Advance() {
-  if (Peek() >= 0) ++buffer_pos_;
+  const int c = Peek();
+  if (c < 0) return;
+  ++buffer_pos_;
+  if (c == kCarriageReturn) {
+    ++line_ends_;
+    line_bytes_ = 0;
+  } else {
+    ++line_bytes_;
+  }
 }
 
 ShortString TextFileReader::ReadLine() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The small interfaces through which everything above the platform layer sees the machine.
 // main builds the real ones; tests hand in fakes.
@@ -110,6 +111,9 @@ class FileService {
   // cannot be read as a file (a directory) is refused with EISDIR; one that is no regular file
   // otherwise (a FIFO, a device, a socket) ends the program (ProgramExit, status 1).
   virtual int Open(const std::string& name, std::unique_ptr<File>& file) = 0;
+  // The names of the regular files (or links to them) in folder, in no particular order; none
+  // when the folder cannot be read.
+  virtual std::vector<std::string> FilesIn(const std::string& folder) = 0;
 };
 
 // The program's one pseudo-random source.

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/cp437.hpp"
+#include "platform/utf8.hpp"
 #include "screen/cells.hpp"
 
 namespace tapir::screen {
@@ -32,18 +33,11 @@ consteval PictureRow Cp437Row(std::string_view utf8) {
   std::size_t out = 0;
   for (std::size_t i = 0; i < utf8.size(); ++out) {
     if (out == row.size()) throw "picture row longer than 61 characters";
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    if (lead < 0x80) {
-      row[out] = lead;
-      i += 1;
-    } else {
-      if (lead != 0xE2 || i + 2 >= utf8.size()) throw "unexpected character in picture";
-      const char32_t code_point = ((lead & 0x0Fu) << 12) |
-                                  ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6) |
-                                  (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
-      row[out] = BoxByte(code_point);
-      i += 3;
-    }
+    const platform::Utf8Decoded decoded = platform::DecodeUtf8(utf8.substr(i));
+    if (decoded.status != platform::Utf8Decoded::Status::kOk) throw "picture row not UTF-8";
+    row[out] = decoded.length == 1 ? static_cast<std::uint8_t>(decoded.code_point)
+                                   : BoxByte(decoded.code_point);
+    i += decoded.length;
   }
   if (out != row.size()) throw "picture row shorter than 61 characters";
   return row;

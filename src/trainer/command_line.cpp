@@ -3,19 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <filesystem>
 #include <set>
 
 #include "langdata/code_page_setting.hpp"
 #include "langdata/text_file_reader.hpp"
 #include "platform/code_page.hpp"
 #include "platform/program_exit.hpp"
+#include "platform/utf8.hpp"
 
 namespace tapir::trainer {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 struct OptionEntry {
   std::string_view Name;
@@ -124,19 +122,6 @@ void PrintVersion(std::ostream& out) {
       << "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
-void AppendUtf8(std::string& text, char32_t c) {
-  if (c < 0x80) {
-    text += static_cast<char>(c);
-  } else if (c < 0x800) {
-    text += static_cast<char>(0xC0 | (c >> 6));
-    text += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    text += static_cast<char>(0xE0 | (c >> 12));
-    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    text += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // Line 1 of the language's alphabet file, read as the trainer reads it, in the characters of the
 // language's code page; empty when there is no such file or its code page is not supported.
 std::string AlphabetName(platform::FileService& files, const std::string& base) {
@@ -151,7 +136,8 @@ std::string AlphabetName(platform::FileService& files, const std::string& base) 
   const ShortString line = reader.ReadLine();
   reader.Close();
   std::string name;
-  for (std::size_t i = 0; i < line.size(); ++i) AppendUtf8(name, page->ToUnicode(line[i]));
+  for (std::size_t i = 0; i < line.size(); ++i)
+    platform::AppendUtf8(name, page->ToUnicode(line[i]));
   return name;
 }
 
@@ -193,13 +179,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   return command;
 }
 
-langdata::SearchEnvironment ProcessSearchEnvironment(std::string executable) {
+ProgramEnvironment ReadProgramEnvironment(std::string executable) {
   const auto variable = [](const char* name) {
     const char* value = std::getenv(name);
     return std::string(value != nullptr ? value : "");
   };
-  return {variable("HOME"), variable("XDG_DATA_HOME"), variable("XDG_DATA_DIRS"),
-          variable("XDG_CONFIG_HOME"), std::move(executable)};
+  return {.search = {variable("HOME"), variable("XDG_DATA_HOME"), variable("XDG_DATA_DIRS"),
+                     variable("XDG_CONFIG_HOME"), std::move(executable)},
+          .layout = {variable("TAPIR_LAYOUT"), variable("TAPIR_KEYMAP")}};
 }
 
 std::vector<ListedLanguage> ListLanguages(const langdata::SearchEnvironment& env,
@@ -208,11 +195,9 @@ std::vector<ListedLanguage> ListLanguages(const langdata::SearchEnvironment& env
   std::set<std::string> seen;
   for (const std::string& folder : langdata::LanguageFolders(env)) {
     std::vector<std::string> names;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-      if (it->path().extension() == ".gl4" && it->is_regular_file(error)) {
-        names.push_back(it->path().stem().string());
-      }
+    for (const std::string& file : files.FilesIn(folder)) {
+      if (file.size() > 4 && file.ends_with(".gl4"))
+        names.push_back(file.substr(0, file.size() - 4));
     }
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "langdata/layout_choice.hpp"
 #include "langdata/search_path.hpp"
 #include "platform/ports.hpp"
 
@@ -26,8 +27,15 @@ struct CommandLine {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
-// The search path's variables as this process has them, with the program's own path.
-langdata::SearchEnvironment ProcessSearchEnvironment(std::string executable);
+// Every environment variable the program heeds, read once by main and handed to the parts that
+// use them; tests build the value instead of changing the process's environment.
+struct ProgramEnvironment {
+  langdata::SearchEnvironment search;  // with the program's own path
+  langdata::LayoutNames layout;
+};
+
+// The environment as this process has it, with the program's own path.
+ProgramEnvironment ReadProgramEnvironment(std::string executable);
 
 // One language found on the search path.
 struct ListedLanguage {

@@ -20,11 +20,11 @@
 #include "platform/console.hpp"
 #include "platform/posix/executable_path.hpp"
 #include "platform/posix/posix_file_service.hpp"
-#include "platform/posix/stop_signals.hpp"
 #include "platform/posix/thread_timer.hpp"
 #include "platform/program_exit.hpp"
 #include "platform/std_random.hpp"
 #include "platform/terminal/terminal.hpp"
+#include "platform/terminal/terminal_signals.hpp"
 #include "platform/time_of_day.hpp"
 #include "platform/video_memory.hpp"
 #include "trainer/command_line.hpp"
@@ -33,23 +33,25 @@
 namespace {
 
 [[noreturn]] void RunProgram(const std::vector<std::string>& arguments,
-                             const tapir::langdata::SearchEnvironment& search,
+                             const tapir::trainer::ProgramEnvironment& environment,
                              const tapir::platform::SoundEnvironment& sound,
                              std::string& recording_stop) {
   using namespace tapir;
-  platform::StopOnTerminationSignals();  // until the terminal takes them over
+  // Before the data files are read: a signal or a hang-up ends their reading too.
+  platform::InstallProgramSignals();
   // The language's code page decides how the terminal shows the cells and takes typed letters;
   // files in UTF-8 are refused before the terminal is taken over.
   platform::PosixFileService files;
   const langdata::DataLocation data =
-      langdata::LocateData(trainer::LanguageNameFromArguments(arguments).view(), search,
+      langdata::LocateData(trainer::LanguageNameFromArguments(arguments), environment.search,
                            langdata::OpensForReading(files));
   const std::string& language = data.LanguageBase;
   // A FIFO or a device is refused here already.
   langdata::CheckDataFiles(files, language, data.ColorFile);
   const platform::CodePage& page = langdata::LanguageCodePage(files, language);
   langdata::CheckLanguageEncoding(files, language, page);
-  std::optional<langdata::LayoutChoice> layout = langdata::LayoutFromEnvironment(files, page);
+  std::optional<langdata::LayoutChoice> layout =
+      langdata::LayoutFromEnvironment(files, page, environment.layout);
   // So is a sound file that cannot be recorded to.
   const std::unique_ptr<platform::ToneGenerator> tone =
       platform::OpenToneOutput(sound, recording_stop);
@@ -81,8 +83,8 @@ int main(int argc, char** argv) {
   using namespace tapir;
   const trainer::CommandLine command =
       trainer::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-  const langdata::SearchEnvironment search =
-      trainer::ProcessSearchEnvironment(platform::ExecutablePath());
+  const trainer::ProgramEnvironment environment =
+      trainer::ReadProgramEnvironment(platform::ExecutablePath());
   const platform::SoundEnvironment sound = platform::SoundEnvironmentFrom(
       std::getenv("TAPIR_NO_SOUND"), std::getenv("TAPIR_SOUND_FILE"));
   int status = 0;
@@ -90,10 +92,10 @@ int main(int argc, char** argv) {
   std::string recording_stop;
   try {
     if (command.Action == trainer::CommandAction::Train) {
-      RunProgram(command.LanguageArguments, search, sound, recording_stop);
+      RunProgram(command.LanguageArguments, environment, sound, recording_stop);
     }
     platform::PosixFileService files;
-    status = trainer::RunInfoAction(command, search, files, std::cout, std::cerr);
+    status = trainer::RunInfoAction(command, environment.search, files, std::cout, std::cerr);
   } catch (const ProgramExit& exit) {
     status = exit.status();
     message = exit.message();

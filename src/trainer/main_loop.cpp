@@ -26,7 +26,8 @@ constexpr TextAttribute kFarewellTitleColor = 15;
 // The lines that tell why no line could be composed, as the user sees them.
 std::vector<std::string> GeneratorFailureLines(langdata::GeneratorFailure failure,
                                                const langdata::DataLocation& data,
-                                               const langdata::Alphabet& alphabet) {
+                                               const langdata::Alphabet& alphabet,
+                                               platform::FileService& files) {
   const std::string table = "File \"" + data.LanguageBase + ".gl4\"";
   switch (failure) {
     case langdata::GeneratorFailure::kTableNotOpened: {
@@ -42,8 +43,9 @@ std::vector<std::string> GeneratorFailureLines(langdata::GeneratorFailure failur
       return {"ERROR!!!???"};
     case langdata::GeneratorFailure::kNoPositiveCount:
       if (alphabet.Count == 0) {
-        return {table + " gives no text: the alphabet \"" + data.LanguageBase +
-                ".alp\" is missing or empty."};
+        const std::string alphabet_file = data.LanguageBase + ".alp";
+        return {table + " gives no text: the alphabet \"" + alphabet_file + "\" " +
+                langdata::WhyNoLetters(files, alphabet_file) + "."};
       }
       return {table + " gives no text: none of its contexts has a positive count."};
     case langdata::GeneratorFailure::kNoReachableCount:
@@ -68,7 +70,7 @@ const char* const kFarewellAuthor = "Author : the Tapir developers";
 const char* const kFarewellEmail = "E-mail : tapir@example.org";
 const char* const kFarewellWeb = "Web    : https://tapir.example.org";
 
-ShortString LanguageNameFromArguments(const std::vector<std::string>& arguments) {
+std::string LanguageNameFromArguments(const std::vector<std::string>& arguments) {
   std::string line;
   for (const std::string& argument : arguments) {
     line += argument;
@@ -76,9 +78,8 @@ ShortString LanguageNameFromArguments(const std::vector<std::string>& arguments)
   }
   const auto is_separator = [](char c) { return static_cast<unsigned char>(c) <= 32; };
   const auto begin = std::find_if_not(line.begin(), line.end(), is_separator);
-  if (begin == line.end()) return ShortString("eng");
-  const auto end = std::find_if(begin, line.end(), is_separator);
-  return ShortString(std::string_view(&*begin, static_cast<std::size_t>(end - begin)));
+  if (begin == line.end()) return "eng";
+  return std::string(begin, std::find_if(begin, line.end(), is_separator));
 }
 
 std::int32_t TickDifference(std::uint32_t before, std::uint32_t after) {
@@ -140,7 +141,8 @@ void Trainer::ComposeAndShowLine() {
   if (composed.failure) {
     // The message stands on the practice screen and again, with the same status, once the
     // terminal is restored.
-    const std::vector<std::string> lines = GeneratorFailureLines(*composed.failure, Data, Alphabet);
+    const std::vector<std::string> lines =
+        GeneratorFailureLines(*composed.failure, Data, Alphabet, ports_.files);
     std::string message;
     for (const std::string& line : lines) {
       ports_.console.Write(line);

@@ -45,8 +45,9 @@ extern const char* const kFarewellAuthor;
 extern const char* const kFarewellEmail;
 extern const char* const kFarewellWeb;
 
-// The first run of characters above code 32 in the arguments, or "eng" when there is none.
-ShortString LanguageNameFromArguments(const std::vector<std::string>& arguments);
+// The first run of characters above code 32 in the arguments, or "eng" when there is none;
+// whole, however long, since it names files.
+std::string LanguageNameFromArguments(const std::vector<std::string>& arguments);
 
 // Ticks between two reads of the time-of-day count; a wait across midnight, where the count
 // starts again from 0, is corrected by one day's ticks.

@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "langdata/fourgram_format.hpp"
+#include "platform/utf8.hpp"
 
 namespace tapir::data_testing {
 
@@ -31,37 +33,14 @@ inline std::string SourceDir() {
 // The data folder of the build: the shipped files with the tables unpacked.
 inline std::string DataDir() { return TAPIR_DATA_DIR; }
 
+// The text's characters; text that is not UTF-8 is a fault of the data.
 inline std::u32string FromUtf8(std::string_view text) {
-  std::u32string out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (int k = 1; k < length && i + k < text.size(); ++k) {
-      c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    }
-    out.push_back(c);
-    i += static_cast<std::size_t>(length);
-  }
-  return out;
+  std::optional<std::u32string> decoded = platform::DecodeUtf8Text(text);
+  EXPECT_TRUE(decoded.has_value()) << "not UTF-8: " << text;
+  return decoded.value_or(std::u32string());
 }
 
-inline std::string ToUtf8(std::u32string_view text) {
-  std::string out;
-  for (char32_t c : text) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+inline std::string ToUtf8(std::u32string_view text) { return platform::EncodeUtf8(text); }
 
 // Unicode lower case, from the C.UTF-8 locale.
 inline std::u32string Lower(std::u32string text) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "language/language_model.hpp"
+#include "platform/utf8.hpp"
 
 namespace tapir::tools {
 namespace {
@@ -19,7 +20,7 @@ std::vector<std::u32string> Lines(const std::string& utf8) {
 
 std::string Joined(const std::vector<std::u32string>& lines) {
   std::string out;
-  for (const std::u32string& l : lines) out += EncodeUtf8(l) + "|";
+  for (const std::u32string& l : lines) out += platform::EncodeUtf8(l) + "|";
   return out;
 }
 
@@ -132,7 +133,7 @@ TEST(LetterStreamTest, ReducesToLettersAndSingleBlanks) {
     SCOPED_TRACE(c.name);
     LetterStream stream(U"", c.drop_apostrophe_words);
     for (const std::u32string& line : Lines(c.text)) stream.AddLine(line);
-    EXPECT_EQ(EncodeUtf8(stream.Text()), c.stream);
+    EXPECT_EQ(platform::EncodeUtf8(stream.Text()), c.stream);
   }
 }
 

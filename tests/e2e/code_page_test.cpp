@@ -81,5 +81,24 @@ TEST(CodePageE2eTest, FilesInUtf8AreRefusedWithTheCommandThatConvertsThem) {
   }
 }
 
+TEST(CodePageE2eTest, TheConversionCommandWorksPastedIntoTheShellForANameWithAQuote) {
+  TempDir dir;
+  dir.Write("it's.alp", CrLf({"German", "1", "\xC3\x84\xC3\xA4"}));  // Ää in UTF-8
+  dir.Write("it's.gl4", FourGramFile(1));
+  const PipedResult refused = RunPiped(TrainerBinary(), {"it's"}, dir.path(), BaseEnvironment());
+  EXPECT_EQ(refused.status, 1);
+  const std::size_t start = refused.err.find("\n  ");
+  ASSERT_NE(start, std::string::npos) << refused.err;
+  const std::size_t end = refused.err.find('\n', start + 3);
+  const std::string command = refused.err.substr(start + 3, end - (start + 3));
+  const PipedResult pasted = RunPiped("/bin/sh", {"-c", command}, dir.path(), BaseEnvironment());
+  EXPECT_EQ(pasted.status, 0) << command << "\n" << pasted.err;
+  EXPECT_EQ(dir.Read("it's.alp"), CrLf({"German", "1", "\x8E\x84"}));  // in code page 437
+  auto s = StartTrainer(dir, {"it's"});
+  EXPECT_TRUE(s->WaitFor("the banner", [&] { return s->Row(25).find("F1") != std::string::npos; }));
+  s->Send(kCtrlC);
+  EXPECT_EQ(s->WaitExit(), 255);
+}
+
 }  // namespace
 }  // namespace tapir::e2e

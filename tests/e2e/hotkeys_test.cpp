@@ -1,5 +1,5 @@
 // The command keys on the running trainer: the help window, hiding the keyboard, the metronome
-// keys, and keys that do nothing.
+// keys, and keys that do nothing. What the help window shows is the golden picture's.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -11,59 +11,7 @@
 namespace tapir::e2e {
 namespace {
 
-constexpr int kHelpLeft = 22;
-constexpr int kHelpTop = 6;
-constexpr int kHelpRight = 59;
-constexpr int kHelpBottom = 20;
-constexpr int kLabelWidth = 7;
 constexpr std::size_t kPanelOffset = 29;  // the panel starts in column 30
-
-// The inside rows of the help window that hold text: label and description.
-struct HelpLine {
-  int row;  // screen row
-  const char* label;
-  const char* description;
-};
-constexpr HelpLine kHelpLines[] = {
-    {8, "  F1   ", "- This window"},          {10, "  F2   ", "- Keyboard image HIDE/SHOW"},
-    {12, "  F3   ", "- Metronome ON/OFF"},    {14, "  PgUp ", "- Metronome temp UP"},
-    {16, "  PgDn ", "- Metronome temp DOWN"}, {19, "  Tapir version 2.91: 23 sept 2002", ""},
-};
-
-// Every row of the window as it should read, corners included.
-std::u32string HelpRowChars(int row) {
-  const int inner = kHelpRight - kHelpLeft - 1;
-  if (row == kHelpTop) {
-    return U"╔" + std::u32string(15, U'═') + U" Help " + std::u32string(15, U'═') + U"╗";
-  }
-  if (row == kHelpBottom) return U"╚" + std::u32string(inner, U'═') + U"╝";
-  std::u32string inside(inner, U' ');
-  for (const auto& l : kHelpLines) {
-    if (l.row != row) continue;
-    const std::string text = std::string(l.label) + l.description;
-    for (std::size_t i = 0; i < text.size(); ++i) inside[i] = static_cast<unsigned char>(text[i]);
-  }
-  return U"║" + inside + U"║";
-}
-
-bool HelpShown(const PtySession& s) {
-  for (int row = kHelpTop; row <= kHelpBottom; ++row) {
-    if (s.RowChars(row).substr(kHelpLeft - 1, kHelpRight - kHelpLeft + 1) != HelpRowChars(row)) {
-      return false;
-    }
-  }
-  return !s.CursorVisible();
-}
-
-// Attribute 23 on a description, 31 everywhere else in the window.
-int HelpAttribute(int column, int row) {
-  for (const auto& l : kHelpLines) {
-    const int first = kHelpLeft + 1 + kLabelWidth;
-    const int length = static_cast<int>(std::string_view(l.description).size());
-    if (l.row == row && column >= first && column < first + length) return 23;
-  }
-  return 31;
-}
 
 // Reports the cells that differ between two snapshots, the first few of them.
 std::string Differences(const std::vector<Cell>& a, const std::vector<Cell>& b) {
@@ -102,22 +50,6 @@ class HotkeysTest : public ::testing::Test {
   std::string line_;
 };
 
-TEST_F(HotkeysTest, HelpWindowListsTheKeysInWhiteAndGreyOnBlue) {
-  ASSERT_TRUE(TypeLine(*s_, line_, 1, 3));
-  s_->Send(kF1);
-  ASSERT_TRUE(s_->WaitFor("the help window", [&] { return HelpShown(*s_); }));
-  for (int row = kHelpTop; row <= kHelpBottom; ++row) {
-    for (int column = kHelpLeft; column <= kHelpRight; ++column) {
-      const Cell cell = s_->At(column, row);
-      EXPECT_EQ(cell, CellOf(cell.ch, HelpAttribute(column, row)))
-          << "(" << column << "," << row << ")";
-    }
-  }
-  // No shadow: the cells right of and below the frame are untouched.
-  EXPECT_EQ(s_->At(kHelpRight + 1, kHelpTop + 1).bg, 0);
-  EXPECT_EQ(s_->At(kHelpLeft + 1, kHelpBottom + 1).bg, 0);
-}
-
 TEST_F(HotkeysTest, AnyKeyClosesTheHelpWindowAndRestoresTheScreen) {
   struct Case {
     const char* name;
@@ -134,7 +66,7 @@ TEST_F(HotkeysTest, AnyKeyClosesTheHelpWindowAndRestoresTheScreen) {
     ASSERT_TRUE(TypeLine(*s_, line_, typed - 1, typed));
     const std::vector<Cell> before = s_->Snapshot();
     s_->Send(kF1);
-    ASSERT_TRUE(s_->WaitFor("the help window", [&] { return HelpShown(*s_); }));
+    ASSERT_TRUE(s_->WaitFor("the help window", [&] { return HelpWindowShown(*s_); }));
     s_->Send(c.key.empty() ? line_.substr(static_cast<std::size_t>(typed), 1) : c.key);
     ASSERT_TRUE(WaitForScreen(before, typed + 1, 2, "the screen from before the help window"));
   }
@@ -147,7 +79,7 @@ TEST_F(HotkeysTest, HelpWindowWhileWaitingForEnter) {
   ASSERT_TRUE(TypeLine(*s_, line_, 1, kLineLength));
   const std::vector<Cell> before = s_->Snapshot();
   s_->Send(kF1);
-  ASSERT_TRUE(s_->WaitFor("the help window", [&] { return HelpShown(*s_); }));
+  ASSERT_TRUE(s_->WaitFor("the help window", [&] { return HelpWindowShown(*s_); }));
   s_->Send(kEsc);
   ASSERT_TRUE(WaitForScreen(before, 1, 3, "the finished line back"));
   s_->Send(kEnter);

@@ -1,7 +1,6 @@
-// The keyboard picture on the running trainer: its glyphs, its finger colours, hiding and showing.
+// The keyboard picture on the running trainer: hidden with F2, it comes back with the first wrong
+// key and stays. How it looks is the golden start screen's.
 #include <gtest/gtest.h>
-
-#include <array>
 
 #include "e2e/keyboard_picture.hpp"
 #include "e2e/pty_session.hpp"
@@ -10,12 +9,6 @@
 namespace tapir::e2e {
 namespace {
 
-class KeyboardImageTest : public ::testing::Test {
- protected:
-  void SetUp() override { WriteLanguage(dir_); }
-  TempDir dir_;
-};
-
 bool RowsBlank(const PtySession& s, int first, int last) {
   for (int row = first; row <= last; ++row) {
     if (!s.RowText(row).empty()) return false;
@@ -23,24 +16,10 @@ bool RowsBlank(const PtySession& s, int first, int last) {
   return true;
 }
 
-TEST_F(KeyboardImageTest, PictureStandsInRowsEightToEighteenInFingerColours) {
-  auto s = StartTrainer(dir_);
-  ASSERT_FALSE(WaitForLine(*s).empty());
-  ASSERT_TRUE(s->WaitFor("the keyboard picture", [&] { return PictureShown(*s); }));
-  EXPECT_EQ(s->At(10, 8).ch, U'┌');
-  EXPECT_EQ(s->At(18, 11).ch, U'q');
-  EXPECT_EQ(s->At(19, 13).ch, U'a');
-  EXPECT_EQ(s->At(21, 15).ch, U'z');
-  ExpectPictureColors(*s, DefaultKeyboardColors());
-  for (int row = kPictureRow; row < kPictureRow + kPictureRows; ++row) {
-    EXPECT_EQ(s->Text(1, row, kPictureColumn - 1), std::string(kPictureColumn - 1, ' '))
-        << "row " << row;
-    EXPECT_EQ(s->Text(71, row, 10), std::string(10, ' ')) << "row " << row;
-  }
-}
-
-TEST_F(KeyboardImageTest, WrongKeyShowsTheHiddenPictureAgain) {
-  auto s = StartTrainer(dir_);
+TEST(KeyboardImageTest, WrongKeyShowsTheHiddenPictureAgain) {
+  TempDir dir;
+  WriteLanguage(dir);
+  auto s = StartTrainer(dir);
   const std::string line = WaitForLine(*s);
   ASSERT_FALSE(line.empty());
   ASSERT_TRUE(s->WaitFor("the keyboard picture", [&] { return PictureShown(*s); }));
@@ -48,9 +27,6 @@ TEST_F(KeyboardImageTest, WrongKeyShowsTheHiddenPictureAgain) {
 
   s->Send(kF2);
   ASSERT_TRUE(s->WaitFor("rows 8 to 18 blank", [&] { return RowsBlank(*s, 8, 18); }));
-  for (int row = 8; row <= 18; ++row) {
-    for (int column = 1; column <= 80; ++column) EXPECT_EQ(s->At(column, row), CellOf(U' ', 7));
-  }
 
   // Typing correctly leaves it hidden; the first wrong key brings it back, and it stays.
   ASSERT_TRUE(TypeLine(*s, line, 1, 2));

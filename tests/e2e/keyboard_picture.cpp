@@ -5,102 +5,88 @@
 #include <sstream>
 
 #include "e2e/trainer_fixture.hpp"
+#include "platform/code_page.hpp"
+#include "platform/console.hpp"
+#include "platform/video_memory.hpp"
+#include "screen/keyboard_image.hpp"
 
 namespace tapir::e2e {
 namespace {
 
-constexpr std::u32string_view kPicture[kPictureRows] = {
-    U"┌───┬───┬───┬───┬───┬───┬───┬───┬───┬───┬───┬───┬───┬───┬───┐",
-    U"│ ~ │ 1 │ 2 │ 3 │ 4 │ 5 │ 6 │ 7 │ 8 │ 9 │ 0 │ - │ = │ \\ │<──│",
-    U"├───┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴───┤",
-    U"│ Tab │ q │ w │ e │ r │ t │ y │ u │ i │ o │ p │ [ │ ] │     │",
-    U"├─────┴┬──┴┬──┴┬──┴┬──┴┬──┴┬──┴┬──┴┬──┴┬──┴┬──┴┬──┴┬──┘     │",
-    U"│ Caps │ a │ s │ d │ f │ g │ h │ j │ k │ l │ ; │ ' │    <──┘│",
-    U"├──────┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴────────┤",
-    U"│ Shift  │ z │ x │ c │ v │ b │ n │ m │ , │ . │ / │ Shift    │",
-    U"├────┬───┴─┬─┴──┬┴───┴───┴───┴───┴───┴──┬┴───┼───┴┬────┬────┤",
-    U"│Ctrl│     │Alt │                       │ Alt│    │    │Ctrl│",
-    U"└────┴─────┴────┴───────────────────────┴────┴────┴────┴────┘",
-};
+static_assert(kPictureColumn == screen::kKeyboardColumn && kPictureRow == screen::kKeyboardRow);
 
-// A run of three cells coloured for one finger (1-8): picture row, offset of its first cell.
-struct Run {
-  int finger;
-  int row;
-  int offset;
-  bool home;
-};
-constexpr Run kRuns[] = {
-    {1, 1, 5, false},  {1, 1, 9, false},  {1, 3, 7, false},  {1, 7, 10, false}, {1, 5, 8, true},
-    {2, 1, 13, false}, {2, 3, 11, false}, {2, 7, 14, false}, {2, 5, 12, true},  {3, 1, 17, false},
-    {3, 3, 15, false}, {3, 7, 18, false}, {3, 5, 16, true},  {4, 1, 21, false}, {4, 1, 25, false},
-    {4, 3, 19, false}, {4, 3, 23, false}, {4, 5, 24, false}, {4, 7, 22, false}, {4, 7, 26, false},
-    {4, 5, 20, true},  {5, 1, 29, false}, {5, 1, 33, false}, {5, 3, 27, false}, {5, 3, 31, false},
-    {5, 5, 28, false}, {5, 7, 30, false}, {5, 7, 34, false}, {5, 5, 32, true},  {6, 1, 37, false},
-    {6, 3, 35, false}, {6, 7, 38, false}, {6, 5, 36, true},  {7, 1, 41, false}, {7, 3, 39, false},
-    {7, 7, 42, false}, {7, 5, 40, true},  {8, 1, 45, false}, {8, 1, 49, false}, {8, 1, 53, false},
-    {8, 3, 43, false}, {8, 3, 47, false}, {8, 3, 51, false}, {8, 5, 48, false}, {8, 7, 46, false},
-    {8, 5, 44, true},
-};
-
-// Letter k (one-based) of key row i stands at this offset of picture row 3, 5 or 7.
-struct LetterRow {
-  int picture_row;
-  int first_offset;
-  int keys;
-};
-constexpr LetterRow kLetterRows[3] = {{3, 8, 12}, {5, 9, 11}, {7, 11, 10}};
-
-}  // namespace
-
-KeyRowTexts DefaultKeyRows() { return {"qwertyuiop[]", "asdfghjkl;'", "zxcvbnm,./"}; }
-
-KeyboardColors DefaultKeyboardColors() {
-  return {1, {10, 11, 10, 11, 10, 11, 10, 11}, {10, 11, 10, 139, 138, 11, 10, 11}};
+// The picture drawn into a video memory of its own.
+platform::VideoMemory Drawn(const langdata::LanguageTexts& texts,
+                            const langdata::ColorSettings& colors) {
+  platform::VideoMemory video;
+  platform::Console console(video);
+  screen::DrawKeyboard(console, true, texts, colors);
+  return video;
 }
 
-std::u32string PictureRow(int picture_row, const KeyRowTexts& key_rows) {
-  std::u32string row(kPicture[picture_row]);
-  for (int i = 0; i < 3; ++i) {
-    const LetterRow& l = kLetterRows[i];
-    if (l.picture_row != picture_row) continue;
-    for (int k = 0; k < l.keys && k < static_cast<int>(key_rows[i].size()); ++k) {
-      row[static_cast<std::size_t>(l.first_offset + 4 * k)] =
-          static_cast<unsigned char>(key_rows[i][static_cast<std::size_t>(k)]);
+// The first supported code page that shows every letter. The picture's frame looks the same in
+// every page, so the page chosen changes nothing but the letters' bytes.
+const platform::CodePage* PageShowing(const KeyLetters& letters) {
+  for (const platform::CodePage& page : platform::kCodePages) {
+    bool all = true;
+    for (const std::u32string* text :
+         {&letters.rows[0], &letters.rows[1], &letters.rows[2], &letters.number_row}) {
+      for (char32_t c : *text) all = all && page.FromUnicode(c) >= 0;
     }
+    if (all) return &page;
   }
-  return row;
+  return nullptr;
 }
 
-int PictureAttribute(const KeyboardColors& colors, int offset, int picture_row) {
-  for (const Run& r : kRuns) {
-    if (r.row == picture_row && offset >= r.offset && offset < r.offset + 3) {
-      return (r.home ? colors.home : colors.finger)[static_cast<std::size_t>(r.finger - 1)];
-    }
-  }
-  return colors.keyboard;
+ShortString Bytes(const platform::CodePage& page, const std::u32string& text) {
+  std::string bytes;
+  for (char32_t c : text) bytes.push_back(static_cast<char>(page.FromUnicode(c)));
+  return ShortString(bytes);
 }
 
-bool PictureShown(const PtySession& s, const KeyRowTexts& key_rows) {
-  for (int i = 0; i < kPictureRows; ++i) {
-    if (s.RowChars(kPictureRow + i).substr(kPictureColumn - 1, kPictureWidth) !=
-        PictureRow(i, key_rows)) {
-      return false;
+bool CharactersShown(const PtySession& s, const platform::VideoMemory& video,
+                     const platform::CodePage& page) {
+  for (int row = kPictureRow; row < kPictureRow + kPictureRows; ++row) {
+    std::u32string expected;
+    for (int column = kPictureColumn; column < kPictureColumn + kPictureWidth; ++column) {
+      expected.push_back(page.ToUnicode(video.Char(column, row)));
     }
+    if (s.RowChars(row).substr(kPictureColumn - 1, kPictureWidth) != expected) return false;
   }
   return true;
 }
 
-void ExpectPictureColors(const PtySession& s, const KeyboardColors& colors) {
+}  // namespace
+
+bool PictureShown(const PtySession& s) {
+  return CharactersShown(s, Drawn({}, {}), platform::kCodePage437);
+}
+
+bool PictureShown(const PtySession& s, const KeyLetters& letters) {
+  const platform::CodePage* page = PageShowing(letters);
+  if (page == nullptr) {
+    ADD_FAILURE() << "no supported code page shows all the letters of the keys";
+    return false;
+  }
+  langdata::LanguageTexts texts;
+  for (std::size_t r = 0; r < letters.rows.size(); ++r) {
+    texts.KeyRows[r] = Bytes(*page, letters.rows[r]);
+  }
+  texts.NumberRow = Bytes(*page, letters.number_row);
+  return CharactersShown(s, Drawn(texts, {}), *page);
+}
+
+void ExpectPictureColors(const PtySession& s, const langdata::ColorSettings& colors) {
+  const platform::VideoMemory video = Drawn({}, colors);
   int wrong = 0;
   std::ostringstream first;
-  for (int i = 0; i < kPictureRows; ++i) {
-    for (int offset = 0; offset < kPictureWidth; ++offset) {
-      const Cell cell = s.At(kPictureColumn + offset, kPictureRow + i);
-      const Cell expected = CellOf(cell.ch, PictureAttribute(colors, offset, i));
+  for (int row = kPictureRow; row < kPictureRow + kPictureRows; ++row) {
+    for (int column = kPictureColumn; column < kPictureColumn + kPictureWidth; ++column) {
+      const Cell cell = s.At(column, row);
+      const Cell expected = CellOf(cell.ch, video.Attr(column, row));
       if (cell != expected && wrong++ < 10) {
-        first << "  picture row " << i << ", offset " << offset << ": " << cell << ", expected "
-              << expected << "\n";
+        first << "  (" << column << "," << row << "): " << cell << ", expected " << expected
+              << "\n";
       }
     }
   }

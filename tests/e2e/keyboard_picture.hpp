@@ -2,11 +2,13 @@
 
 #include <array>
 #include <string>
-#include <string_view>
 
 #include "e2e/pty_session.hpp"
+#include "langdata/settings.hpp"
 
-// The keyboard picture as the user should see it, cell by cell, for comparing with the screen.
+// The keyboard picture as the trainer draws it (screen::DrawKeyboard), for checking that the
+// terminal shows it. How the picture looks is the golden start screen's and the keyboard image's
+// unit tests'; these helpers take it from the product's own drawing, so they state it nowhere.
 namespace tapir::e2e {
 
 inline constexpr int kPictureColumn = 10;
@@ -14,27 +16,19 @@ inline constexpr int kPictureRow = 8;
 inline constexpr int kPictureRows = 11;
 inline constexpr int kPictureWidth = 61;
 
-// The letters on the three letter rows of keys, left to right.
-using KeyRowTexts = std::array<std::string, 3>;
-KeyRowTexts DefaultKeyRows();
-
-struct KeyboardColors {
-  int keyboard;
-  std::array<int, 8> finger;  // left little finger to right little finger
-  std::array<int, 8> home;
+// The letters on the picture's keys as the screen shows them: the three letter rows, top to
+// bottom, and the number row (empty: the picture's own).
+struct KeyLetters {
+  std::array<std::u32string, 3> rows;
+  std::u32string number_row;
 };
-KeyboardColors DefaultKeyboardColors();
 
-// The characters of picture row 0-10 with the given letters on the keys.
-std::u32string PictureRow(int picture_row, const KeyRowTexts& key_rows = DefaultKeyRows());
+// Every character of the picture stands where the trainer draws it: with the default screen
+// texts, or with these letters on the keys.
+bool PictureShown(const PtySession& s);
+bool PictureShown(const PtySession& s, const KeyLetters& letters);
 
-// The attribute of the picture cell at the offset from the picture's left column.
-int PictureAttribute(const KeyboardColors& colors, int offset, int picture_row);
-
-// Every character of the picture stands where it belongs.
-bool PictureShown(const PtySession& s, const KeyRowTexts& key_rows = DefaultKeyRows());
-
-// Checks the colours of every cell of the picture.
-void ExpectPictureColors(const PtySession& s, const KeyboardColors& colors);
+// Every cell of the picture is in the colour the trainer gives it with these colour settings.
+void ExpectPictureColors(const PtySession& s, const langdata::ColorSettings& colors);
 
 }  // namespace tapir::e2e

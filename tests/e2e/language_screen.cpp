@@ -30,29 +30,9 @@ bool WaitForLetterEcho(PtySession& session, std::u32string_view line, int count)
 
 bool KeyRowsShown(PtySession& session, const std::array<std::u32string, 3>& rows,
                   std::u32string_view number_row) {
-  struct LetterRow {
-    int picture_row;
-    int first_offset;
-  };
-  constexpr LetterRow kLetterRows[3] = {{3, 8}, {5, 9}, {7, 11}};
-  return session.WaitFor("the language's letters on the keyboard picture", [&] {
-    for (int r = 0; r < kPictureRows; ++r) {
-      std::u32string expected = PictureRow(r);
-      if (r == 1) {
-        for (std::size_t k = 0; k < number_row.size(); ++k) expected[2 + 4 * k] = number_row[k];
-      }
-      for (int i = 0; i < 3; ++i) {
-        if (kLetterRows[i].picture_row != r) continue;
-        for (std::size_t k = 0; k < rows[i].size(); ++k) {
-          expected[static_cast<std::size_t>(kLetterRows[i].first_offset) + 4 * k] = rows[i][k];
-        }
-      }
-      const std::u32string shown =
-          session.RowChars(kPictureRow + r).substr(kPictureColumn - 1, kPictureWidth);
-      if (shown != expected) return false;
-    }
-    return true;
-  });
+  const KeyLetters letters{rows, std::u32string(number_row)};
+  return session.WaitFor("the language's letters on the keyboard picture",
+                         [&] { return PictureShown(session, letters); });
 }
 
 }  // namespace tapir::e2e

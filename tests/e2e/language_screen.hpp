@@ -19,9 +19,8 @@ std::u32string WaitForLetterLine(PtySession& session, std::u32string_view letter
 // Waits for the echo of the first `count` characters of the line and the cursor behind them.
 bool WaitForLetterEcho(PtySession& session, std::u32string_view line, int count);
 
-// The three letter rows of the keyboard picture show these keys, and every frame row of the
-// picture stands as in every language.
-// With a number row (14 keys), the number keys show it instead of the picture's own.
+// Waits until the keyboard picture shows these letters on its three letter rows and, when one is
+// given (14 keys), this number row instead of the picture's own.
 bool KeyRowsShown(PtySession& session, const std::array<std::u32string, 3>& rows,
                   std::u32string_view number_row = {});
 

@@ -42,14 +42,28 @@ TEST(LayoutE2eTest, ColemakOnAQwertyKeymapShowsAndTakesColemakLetters) {
   ExpectColors(*s, 2, 1, kLineLength, 10);
 }
 
-TEST(LayoutE2eTest, AnUnknownLayoutIsRefusedBeforeTheTerminalIsTouched) {
-  TempDir dir;
-  WriteLanguage(dir);
-  const PipedResult r =
-      RunPiped(TrainerBinary(), {}, dir.path(), BaseEnvironment({"TAPIR_LAYOUT=workman"}));
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("Tapir: TAPIR_LAYOUT: \"workman\" is no built-in layout"), std::string::npos)
-      << r.err;
+TEST(LayoutE2eTest, WhatIsNoLayoutIsRefusedBeforeTheTerminalIsTouched) {
+  struct Case {
+    const char* layout;
+    const char* file;  // the layout file's contents; nullptr: none
+    const char* message;
+  };
+  const Case kCases[] = {
+      {"workman", nullptr, "Tapir: TAPIR_LAYOUT: \"workman\" is no built-in layout"},
+      {"tabs.kbd", "qwertyuiop[]\r\nasdfghjkl;'\r\nz\tx\tc\tv\tb\tn\tm\t,\t.\t/\r\n",
+       "Tapir: TAPIR_LAYOUT: layout file \"tabs.kbd\": line 3 holds a tab; a row's keys follow "
+       "each other with nothing between them"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.layout);
+    TempDir dir;
+    WriteLanguage(dir);
+    if (c.file != nullptr) dir.Write(c.layout, c.file);
+    const PipedResult r = RunPiped(TrainerBinary(), {}, dir.path(),
+                                   BaseEnvironment({std::string("TAPIR_LAYOUT=") + c.layout}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
 }
 
 }  // namespace

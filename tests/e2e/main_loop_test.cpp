@@ -1,5 +1,6 @@
-// The trainer's run as the user sees it: the practice line, the echo, errors, the line cycle,
-// the banner, the farewell screen and the ways the program ends.
+// The trainer's run as the user sees it: the practice line, the echo, errors, the line cycle, the
+// farewell screen and the ways the program ends. The screens' look is the golden pictures', the
+// colour each line is shown in the trainer's unit tests'.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "e2e/keyboard_picture.hpp"
 #include "e2e/pty_session.hpp"
 #include "e2e/trainer_fixture.hpp"
 
@@ -17,8 +19,6 @@ namespace {
 
 constexpr int kTypedColor = 10;
 constexpr int kErrorColor = 12;
-constexpr int kLineColor = 15;
-constexpr int kLineColorAfterErrors = 11;
 
 class MainLoopTest : public ::testing::Test {
  protected:
@@ -30,7 +30,6 @@ TEST_F(MainLoopTest, CorrectKeysEchoBelowTheLineInTypedColor) {
   auto s = StartTrainer(dir_);
   const std::string line = WaitForLine(*s);
   ASSERT_FALSE(line.empty());
-  ExpectColors(*s, 1, 1, kLineLength, kLineColor);
   EXPECT_EQ(s->CursorColumn(), 1);
   EXPECT_EQ(s->CursorRow(), 2);
 
@@ -80,34 +79,6 @@ TEST_F(MainLoopTest, EnterAfterTheLastCharacterComposesTheNextLine) {
   const std::string second = WaitForLine(*s, "asd", first);
   ASSERT_FALSE(second.empty());
   EXPECT_EQ(s->RowText(3), "") << s->Dump();
-  ExpectColors(*s, 1, 1, kLineLength, kLineColor);
-
-  // An error in the second line colours the third one.
-  s->Send(std::string(1, WrongKey("asd")));
-  ASSERT_TRUE(s->WaitFor("the error mark", [&] { return s->At(1, 2).fg == kErrorColor; }));
-  ASSERT_TRUE(TypeLine(*s, second, 1, kLineLength));
-  s->Send(kEnter);
-  const std::string third = WaitForLine(*s, "asd", second);
-  ASSERT_FALSE(third.empty());
-  ExpectColors(*s, 1, 1, kLineLength, kLineColorAfterErrors);
-
-  // A line without errors brings the plain colour back.
-  ASSERT_TRUE(TypeLine(*s, third, 1, kLineLength));
-  s->Send(kEnter);
-  ASSERT_FALSE(WaitForLine(*s, "asd", third).empty());
-  ExpectColors(*s, 1, 1, kLineLength, kLineColor);
-}
-
-TEST_F(MainLoopTest, BannerFillsTheBottomRowInLightBlue) {
-  auto s = StartTrainer(dir_);
-  ASSERT_FALSE(WaitForLine(*s).empty());
-  ASSERT_TRUE(s->WaitFor("the banner", [&] { return !s->RowText(25).empty(); }));
-  const std::string banner = s->Row(25);
-  for (const char* key : {"F1", "F2", "F3", "PgUp", "PgDn", "Esc"}) {
-    EXPECT_NE(banner.find(key), std::string::npos) << key << " missing from: " << banner;
-  }
-  ExpectColors(*s, 25, 1, 80, 9);
-  EXPECT_TRUE(IsPracticeLine(s->Row(1), "asd")) << "the screen did not scroll";
 }
 
 TEST_F(MainLoopTest, EscLeadsToTheFarewellScreenAndAKeyEndsWithStatusZero) {
@@ -123,13 +94,7 @@ TEST_F(MainLoopTest, EscLeadsToTheFarewellScreenAndAKeyEndsWithStatusZero) {
     ASSERT_FALSE(line.empty());
     ASSERT_TRUE(TypeLine(*s, line, 1, c.typed));
     s->Send(kEsc);
-    ASSERT_TRUE(s->WaitFor("the farewell screen",
-                           [&] { return s->RowText(1) == kTitle && !s->RowText(6).empty(); }));
-    for (const int row : {2, 4, 5, 6}) EXPECT_NE(s->RowText(row), "") << "row " << row;
-    EXPECT_EQ(s->RowText(3), "");
-    for (int row = 7; row <= 25; ++row) EXPECT_EQ(s->RowText(row), "") << "row " << row;
-    ExpectColors(*s, 1, 1, static_cast<int>(kTitle.size()), 15);
-    EXPECT_EQ(s->At(1, 4).fg, 7);
+    ASSERT_TRUE(s->WaitFor("the farewell screen", [&] { return s->RowText(1) == kTitle; }));
 
     s->Send("x");
     EXPECT_EQ(s->WaitExit(), 0);
@@ -199,6 +164,9 @@ TEST(MainLoopFailureTest, UnusableDataEndsWithAReadableMessage) {
        "File \"eng.gl4\" gives no text: none of its contexts has a positive count."},
       {"too many letters", CrLf({"Big", "120", "aa"}), FourGramFile(3),
        "Tapir: alphabet \"eng.alp\" declares 120 letters; at most 99 letters are supported"},
+      {"a letter no key types", CrLf({"Latin", "3", "Aa", std::string("S\0", 2), "Dd"}),
+       FourGramFile(3),
+       "Tapir: alphabet \"eng.alp\": letter 2 (line 4) is the byte 0, which no key types"},
       {"the English table without its alphabet", "", shipped_table,
        "File \"eng.gl4\" gives no text: the alphabet \"eng.alp\" is missing or empty."},
   };
@@ -313,8 +281,7 @@ TEST_F(MainLoopTest, NonUtf8LocaleStillDrawsTheBoxGlyphs) {
         StartTrainer(dir_, {}, {std::string("LANG=") + locale, std::string("LC_ALL=") + locale});
     const std::string line = WaitForLine(*s);
     ASSERT_FALSE(line.empty());
-    EXPECT_EQ(s->At(10, 8).ch, U'\u250C');
-    EXPECT_EQ(s->At(70, 18).ch, U'\u2518');
+    EXPECT_TRUE(s->WaitFor("the keyboard picture", [&] { return PictureShown(*s); }));
     s->Send(kEsc);
     ASSERT_TRUE(s->WaitFor("the farewell screen", [&] { return s->RowText(1) == kTitle; }));
     s->Send("x");

@@ -61,6 +61,34 @@ struct ExecImage {
   }
 };
 
+// In a child before exec: every signal's disposition the default and none blocked, as a program
+// started from a fresh terminal finds them, whatever this test process has set (it ignores
+// SIGPIPE). Async-signal-safe.
+void ResetSignals() {
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    sigaction(signal_number, &default_action, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// The parent process of `pid`, -1 if there is no such process.
+int ParentOf(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return -1;
+  // pid (name) state ppid ...: the name may hold blanks and parentheses, the last ')' ends it.
+  std::istringstream rest(line.substr(line.rfind(')') + 1));
+  std::string state;
+  int parent = -1;
+  rest >> state >> parent;
+  return parent;
+}
+
 std::optional<int> DecodeStatus(int wstatus) {
   if (WIFEXITED(wstatus)) return WEXITSTATUS(wstatus);
   if (WIFSIGNALED(wstatus)) return -WTERMSIG(wstatus);
@@ -128,7 +156,15 @@ PtySession::PtySession(const std::string& program, SessionOptions options)
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
 
-  ExecImage image(program, options.args, BaseEnvironment(options.env));
+  launched_ = !options.launcher.empty();
+  std::vector<std::string> args = options.args;
+  std::string first = program;
+  if (launched_) {
+    args.insert(args.begin(), program);
+    args.insert(args.begin(), options.launcher.begin() + 1, options.launcher.end());
+    first = options.launcher.front();
+  }
+  ExecImage image(first, args, BaseEnvironment(options.env));
   const std::string dir = options.dir.string();
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(rows_);
@@ -143,12 +179,16 @@ PtySession::PtySession(const std::string& program, SessionOptions options)
   const rlimit no_core{0, 0};
   const rlimit file_size{options.file_size_limit.value_or(RLIM_INFINITY),
                          options.file_size_limit.value_or(RLIM_INFINITY)};
+  const rlimit address_space{options.address_space_limit.value_or(RLIM_INFINITY),
+                             options.address_space_limit.value_or(RLIM_INFINITY)};
   pid_ = fork();
   if (pid_ == 0) {
     close(master_);
     if (login_tty(slave) != 0) _exit(125);
     setrlimit(RLIMIT_CORE, &no_core);  // fatal signals are tested; their core dumps are not kept
     if (options.file_size_limit) setrlimit(RLIMIT_FSIZE, &file_size);
+    if (options.address_space_limit) setrlimit(RLIMIT_AS, &address_space);
+    ResetSignals();
     if (chdir(dir.c_str()) != 0) _exit(126);
     execve(image.argv[0], image.argv.data(), image.envp.data());
     _exit(127);
@@ -163,6 +203,9 @@ PtySession::PtySession(const std::string& program, SessionOptions options)
 }
 
 PtySession::~PtySession() {
+  // The program is not left behind, orphaned; while the launcher is not reaped, a process whose
+  // parent it is can be no other.
+  if (launched_ && ProgramPid() > 0 && ParentOf(program_pid_) == pid_) kill(program_pid_, SIGKILL);
   if (pid_ > 0 && !status_) {
     kill(pid_, SIGKILL);
     Reap(true);
@@ -294,11 +337,29 @@ std::optional<int> PtySession::WaitExit(std::chrono::milliseconds timeout) {
 }
 
 void PtySession::Signal(int signal_number) {
-  if (pid_ > 0) ::kill(pid_, signal_number);
+  if (ProgramPid() > 0) ::kill(ProgramPid(), signal_number);
+}
+
+void PtySession::HangUp() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+  eof_ = true;
+}
+
+int PtySession::ProgramPid() const {
+  if (!launched_) return pid_;
+  if (program_pid_ < 0 && pid_ > 0 && !status_) {
+    const std::string task = "/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_);
+    std::ifstream children(task + "/children");
+    int child = -1;
+    if (children >> child) program_pid_ = child;
+  }
+  return program_pid_;
 }
 
 bool PtySession::Catches(int signal_number) const {
-  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  if (ProgramPid() <= 0) return false;
+  std::ifstream status("/proc/" + std::to_string(ProgramPid()) + "/status");
   std::string line;
   while (std::getline(status, line)) {
     if (line.rfind("SigCgt:", 0) == 0) {
@@ -408,6 +469,7 @@ PipedResult RunPiped(const std::string& program, const std::vector<std::string>&
   const pid_t pid = fork();
   if (pid == 0) {
     setsid();  // no controlling terminal to fall back on
+    ResetSignals();
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);

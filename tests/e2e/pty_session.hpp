@@ -64,6 +64,11 @@ struct SessionOptions {
   Environment env;  // added to BaseEnvironment()
   // The program's file-size limit (RLIMIT_FSIZE) in bytes, if it is to have one.
   std::optional<rlim_t> file_size_limit;
+  // The program's address space limit (RLIMIT_AS) in bytes, if it is to have one.
+  std::optional<rlim_t> address_space_limit;
+  // A program that starts the one under test, given it and its arguments after its own ones
+  // (such as a shell that sets something up first); empty: the program is started itself.
+  std::vector<std::string> launcher;
 };
 
 class PtySession {
@@ -90,6 +95,9 @@ class PtySession {
 
   // Sends a signal to the program.
   void Signal(int signal_number);
+  // Closes the terminal's side of the pty, as a terminal window that is closed: the program's
+  // terminal hangs up. WaitExit still tells how the program (or its launcher) ended.
+  void HangUp();
   // True once the program has a handler of its own for the signal.
   bool Catches(int signal_number) const;
 
@@ -109,7 +117,9 @@ class PtySession {
   bool CursorVisible() const { return cursor_visible_; }
   bool AltScreen() const { return alt_screen_; }
   int Columns() const { return columns_; }
-  int Pid() const { return pid_; }
+  int Pid() const { return pid_; }  // the launcher's, if there is one
+  // The program under test's process: the launcher's child, -1 while there is none yet.
+  int ProgramPid() const;
   int Rows() const { return rows_; }
 
   // The line discipline of the pty is back in canonical mode with echo.
@@ -133,6 +143,8 @@ class PtySession {
 
   int master_ = -1;
   int pid_ = -1;
+  bool launched_ = false;
+  mutable int program_pid_ = -1;
   termios initial_modes_{};
   bool eof_ = false;
   std::optional<int> status_;

@@ -2,6 +2,8 @@
 // and the statistics panel they label.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "e2e/keyboard_picture.hpp"
 #include "e2e/pty_session.hpp"
 #include "e2e/trainer_fixture.hpp"
@@ -68,10 +70,10 @@ TEST_F(SettingsTest, ScreenTextsLabelThePanelAndTheKeys) {
     const char* unit;
     const char* rhythm_label;
     const char* errors_label;
-    KeyRowTexts keys;
+    std::optional<KeyLetters> keys;  // none: the picture's own
   };
   const Case kCases[] = {
-      {"defaults", {}, "speed    :", "sim/min", "arrhytmic:", "errors   :", DefaultKeyRows()},
+      {"defaults", {}, "speed    :", "sim/min", "arrhytmic:", "errors   :", std::nullopt},
       {"from eng.lng",
        {"Screen texts", "of a test", "language", "Tempo:", "cpm", "Rhythm:", "Mistakes:", "free",
         "text", "QWERTYUIOP{}", "ASDFGHJKL:\"", "ZXCVBNM<>?"},
@@ -79,7 +81,7 @@ TEST_F(SettingsTest, ScreenTextsLabelThePanelAndTheKeys) {
        "cpm",
        "Rhythm:",
        "Mistakes:",
-       {"QWERTYUIOP{}", "ASDFGHJKL:\"", "ZXCVBNM<>?"}},
+       KeyLetters{{U"QWERTYUIOP{}", U"ASDFGHJKL:\"", U"ZXCVBNM<>?"}, U""}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -89,7 +91,8 @@ TEST_F(SettingsTest, ScreenTextsLabelThePanelAndTheKeys) {
     auto s = StartTrainer(dir);
     const std::string line = WaitForLine(*s);
     ASSERT_FALSE(line.empty());
-    ASSERT_TRUE(s->WaitFor("the keyboard's letters", [&] { return PictureShown(*s, c.keys); }));
+    ASSERT_TRUE(s->WaitFor("the keyboard's letters",
+                           [&] { return c.keys ? PictureShown(*s, *c.keys) : PictureShown(*s); }));
 
     ASSERT_TRUE(TypeLine(*s, line, 1, 1));
     EXPECT_TRUE(PanelBlank(*s)) << "no panel after the first key\n" << s->Dump();
@@ -149,10 +152,11 @@ TEST_F(SettingsTest, PanelCountsTheWrongKeysOfTheCurrentLine) {
 TEST_F(SettingsTest, ColorFileColoursTheScreen) {
   std::vector<std::string> ini = {"Colours",      "of the screen", "$17", "14", "13",
                                   "2 typed text", "$4F",           "6",   "5",  "fingers"};
-  KeyboardColors colors{5, {}, {}};
+  langdata::ColorSettings colors;
+  colors.KeyboardColor = 5;
   for (int k = 1; k <= 8; ++k) {
-    colors.finger[static_cast<std::size_t>(k - 1)] = k + 1;
-    colors.home[static_cast<std::size_t>(k - 1)] = 0x70 | k;
+    colors.FingerColor[static_cast<std::size_t>(k - 1)] = static_cast<TextAttribute>(k + 1);
+    colors.HomeKeyColor[static_cast<std::size_t>(k - 1)] = static_cast<TextAttribute>(0x70 | k);
     ini.push_back(std::to_string(k + 1) + " $7" + std::to_string(k));
   }
   dir_.Write("color.ini", CrLf(ini));

@@ -4,9 +4,12 @@
 #include <signal.h>
 
 #include <cctype>
-#include <cstring>
+#include <chrono>
 #include <functional>
 #include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "e2e/pty_session.hpp"
 #include "e2e/trainer_fixture.hpp"
@@ -16,15 +19,65 @@ namespace {
 
 constexpr int kSendCtrlC = 0;  // the Ctrl-C key instead of a signal
 
+// How the program takes an ending.
+enum class Course {
+  kStop,     // a stop request: the program unwinds and ends with its status
+  kKilled,   // the terminal put back, then the signal's default action ends the program
+  kIgnored,  // nothing; a SIGTERM sent after it still ends the program with 143
+  kHangUp,   // the terminal closed while the session's leader ignores SIGHUP: status 129
+};
+
 struct Ending {
   const char* name;
   int signal_number;  // kSendCtrlC: the key
-  int status;
+  Course course;
+  int status;  // as PtySession::WaitExit tells it
 };
-constexpr Ending kEndings[] = {
-    {"SIGTERM", SIGTERM, 143},   {"SIGHUP", SIGHUP, 129},   {"SIGINT", SIGINT, 255},
-    {"Ctrl-C", kSendCtrlC, 255}, {"SIGQUIT", SIGQUIT, 131},
+
+Ending Killed(const char* name, int signal_number) {
+  return {name, signal_number, Course::kKilled, -signal_number};
+}
+
+const Ending kEndings[] = {
+    {"SIGTERM", SIGTERM, Course::kStop, 143},
+    {"SIGHUP", SIGHUP, Course::kStop, 129},
+    {"SIGINT", SIGINT, Course::kStop, 255},
+    {"CtrlC", kSendCtrlC, Course::kStop, 255},
+    {"SIGQUIT", SIGQUIT, Course::kStop, 131},
+    Killed("SIGSEGV", SIGSEGV),
+    Killed("SIGBUS", SIGBUS),
+    Killed("SIGFPE", SIGFPE),
+    Killed("SIGILL", SIGILL),
+    Killed("SIGABRT", SIGABRT),
+    Killed("SIGTRAP", SIGTRAP),
+    Killed("SIGSYS", SIGSYS),
+    Killed("SIGUSR1", SIGUSR1),
+    Killed("SIGUSR2", SIGUSR2),
+    Killed("SIGALRM", SIGALRM),
+    Killed("SIGVTALRM", SIGVTALRM),
+    Killed("SIGPROF", SIGPROF),
+    Killed("SIGXCPU", SIGXCPU),
+    Killed("SIGIO", SIGIO),
+    Killed("SIGPWR", SIGPWR),
+    Killed("SIGSTKFLT", SIGSTKFLT),
+    Killed("SIGRTMIN", SIGRTMIN),
+    Killed("SIGRTMAX", SIGRTMAX),
+    {"SIGPIPE", SIGPIPE, Course::kIgnored, 143},
+    {"SIGXFSZ", SIGXFSZ, Course::kIgnored, 143},
+    {"HangUp", 0, Course::kHangUp, 129},
 };
+
+// The trainer behind a shell that leads the session and ignores SIGHUP: when the terminal
+// closes, no SIGHUP reaches the trainer. The shell waits for it and ends with its status.
+const std::vector<std::string> kShellIgnoringHangUp = {"/bin/sh", "-c",
+                                                       "trap '' HUP; \"$@\"; exit $?", "sh"};
+
+// The sanitizers' own handlers would turn the faults into a report and an exit status.
+const Environment kNoSanitizerHandlers = {
+    "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0"};
+
+// Generous for any ending: one that goes unnoticed takes minutes.
+constexpr std::chrono::seconds kPromptly{5};
 
 // A state to end the program in: the files it is started with, the terminal's size, and how it
 // is brought there. Each returns false after a recorded failure.
@@ -78,7 +131,7 @@ const State kStates[] = {
      [](PtySession& s) {
        if (!Typing(s)) return false;
        s.Send(kF1);
-       return s.WaitFor("the help window", [&] { return s.ScreenContains("- This window"); });
+       return s.WaitFor("the help window", [&] { return HelpWindowShown(s); });
      }},
     {"during warning beeps at the slowest tempo", Language,
      [](PtySession& s) {
@@ -103,58 +156,85 @@ const State kStates[] = {
 };
 
 void PrintTo(const State& state, std::ostream* out) { *out << state.name; }
+void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
 
-class SignalsTest : public ::testing::TestWithParam<State> {};
-
-TEST_P(SignalsTest, EndsPromptlyWithItsStatusAndTheTerminalRestored) {
-  const State& state = GetParam();
-  for (const Ending& ending : kEndings) {
-    SCOPED_TRACE(ending.name);
-    TempDir dir;
-    state.files(dir);
-    auto s = StartTrainer(dir, {}, {}, state.columns, state.rows);
-    ASSERT_TRUE(state.reach(*s));
-    if (ending.signal_number == kSendCtrlC) {
-      s->Send(kCtrlC);
-    } else {
-      s->Signal(ending.signal_number);
-    }
-    EXPECT_EQ(s->WaitExit(), ending.status);
-    EXPECT_TRUE(s->ModesRestored());
-    EXPECT_FALSE(s->AltScreen());
-    EXPECT_TRUE(s->CursorVisible());
+std::string CamelCase(const char* words) {
+  std::string name;
+  bool word_start = true;
+  for (const char* c = words; *c != '\0'; ++c) {
+    const auto ch = static_cast<unsigned char>(*c);
+    if (std::isalnum(ch)) name += word_start ? static_cast<char>(std::toupper(ch)) : *c;
+    word_start = ch == ' ';
   }
+  return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(States, SignalsTest, ::testing::ValuesIn(kStates),
-                         [](const ::testing::TestParamInfo<State>& param_info) {
-                           std::string name;
-                           bool word_start = true;
-                           for (const char* c = param_info.param.name; *c != '\0'; ++c) {
-                             const auto ch = static_cast<unsigned char>(*c);
-                             if (std::isalnum(ch)) {
-                               name += word_start ? static_cast<char>(std::toupper(ch)) : *c;
-                             }
-                             word_start = ch == ' ';
-                           }
-                           return name;
+class SignalsTest : public ::testing::TestWithParam<std::tuple<State, Ending>> {};
+
+TEST_P(SignalsTest, EndsPromptlyWithItsStatusAndTheTerminalAsItWas) {
+  const auto& [state, ending] = GetParam();
+  TempDir dir;
+  state.files(dir);
+  const bool hang_up = ending.course == Course::kHangUp;
+  auto s = StartTrainer(dir, {}, kNoSanitizerHandlers, state.columns, state.rows,
+                        hang_up ? kShellIgnoringHangUp : std::vector<std::string>{});
+  const int column = s->CursorColumn();
+  const int row = s->CursorRow();
+  ASSERT_TRUE(state.reach(*s));
+  // A terminal not taken over yet echoes the key as "^C" itself.
+  const bool echoed = ending.signal_number == kSendCtrlC && s->TerminalCooked();
+  if (hang_up) {
+    s->HangUp();
+  } else if (ending.signal_number == kSendCtrlC) {
+    s->Send(kCtrlC);
+  } else {
+    s->Signal(ending.signal_number);
+  }
+  if (ending.course == Course::kIgnored) s->Signal(SIGTERM);
+  EXPECT_EQ(s->WaitExit(kPromptly), ending.status);
+  if (hang_up) return;  // no terminal is left to look at
+  EXPECT_TRUE(s->ModesRestored());
+  EXPECT_FALSE(s->AltScreen());
+  EXPECT_TRUE(s->CursorVisible());
+  if (!echoed) {
+    EXPECT_EQ(s->CursorColumn(), column);
+  }
+  EXPECT_EQ(s->CursorRow(), row);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, SignalsTest,
+                         ::testing::Combine(::testing::ValuesIn(kStates),
+                                            ::testing::ValuesIn(kEndings)),
+                         [](const ::testing::TestParamInfo<SignalsTest::ParamType>& param_info) {
+                           return CamelCase(std::get<0>(param_info.param).name) + "_" +
+                                  std::get<1>(param_info.param).name;
                          });
 
-TEST(FatalSignalTest, TerminalIsRestoredAndTheSignalTakesItsDefaultCourse) {
-  // The sanitizers' own handlers would turn these signals into a report and an exit status.
-  const Environment env = {"ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0"};
-  for (const int signal_number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
-    SCOPED_TRACE(strsignal(signal_number));
-    TempDir dir;
-    WriteLanguage(dir);
-    auto s = StartTrainer(dir, {}, env);
-    ASSERT_TRUE(Typing(*s));
-    s->Signal(signal_number);
-    EXPECT_EQ(s->WaitExit(), -signal_number);
-    EXPECT_TRUE(s->ModesRestored());
-    EXPECT_FALSE(s->AltScreen());
-    EXPECT_TRUE(s->CursorVisible());
-  }
+// A signal that would end the program but that its parent ignores stays ignored, as it did
+// before the program took the terminal over: it neither restores nor ends anything.
+TEST(InheritedSignalTest, SignalIgnoredByTheParentStaysIgnored) {
+  TempDir dir;
+  WriteLanguage(dir);
+  auto s =
+      StartTrainer(dir, {}, {}, 80, 25, {"/bin/sh", "-c", "trap '' USR1; \"$@\"; exit $?", "sh"});
+  const std::string line = WaitForLine(*s);
+  ASSERT_FALSE(line.empty());
+  ASSERT_GT(s->ProgramPid(), 0);
+  s->Signal(SIGUSR1);
+  EXPECT_TRUE(TypeLine(*s, line, 1, 3));  // still there and taking keys
+  EXPECT_TRUE(s->AltScreen());
+  s->Signal(SIGTERM);
+  EXPECT_EQ(s->WaitExit(kPromptly), 143);
+  EXPECT_TRUE(s->ModesRestored());
+}
+
+// Standard input on a pipe that is closed is no terminal that hung up: the program says so.
+TEST(HangUpTest, ClosedPipeOnStandardInputIsRefusedAsNoTerminal) {
+  TempDir dir;
+  WriteLanguage(dir);
+  const PipedResult r = RunPiped(TrainerBinary(), {}, dir.path(), {});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Tapir: standard input and output must be a terminal\n");
 }
 
 }  // namespace

@@ -29,10 +29,6 @@ std::string ScreenText(const PtySession& s) {
   return text;
 }
 
-bool HelpWindowShown(const PtySession& s) {
-  return s.ScreenContains("- This window") && s.ScreenContains("Metronome temp DOWN");
-}
-
 class TerminalSizeTest : public ::testing::Test {
  protected:
   void SetUp() override { WriteLanguage(dir_); }
@@ -59,8 +55,8 @@ TEST_F(TerminalSizeTest, EightyByTwentyFourShowsEveryScreenWithTheBannerOnTheLas
 
   for (PtySession* session : {tall.get(), s.get()}) {
     session->Send(kEsc);  // closes the help window
-    ASSERT_TRUE(session->WaitFor("the help window closed",
-                                 [&] { return !session->ScreenContains("- This window"); }));
+    ASSERT_TRUE(
+        session->WaitFor("the help window closed", [&] { return !HelpWindowShown(*session); }));
     session->Send(kEsc);  // the farewell screen
     ASSERT_TRUE(
         session->WaitFor("the farewell screen", [&] { return session->RowText(1) == kTitle; }));

@@ -69,8 +69,10 @@ std::string CopyTrainerInto(const TempDir& dir) {
 }
 
 std::unique_ptr<PtySession> StartTrainer(const TempDir& dir, std::vector<std::string> args,
-                                         Environment env, int columns, int rows) {
+                                         Environment env, int columns, int rows,
+                                         std::vector<std::string> launcher) {
   SessionOptions options;
+  options.launcher = std::move(launcher);
   options.args = std::move(args);
   options.dir = dir.path();
   options.env = std::move(env);
@@ -130,6 +132,11 @@ std::string Picture(const PtySession& s) {
     const Cell cell = s.At(column, row);
     return support::PictureCell{cell.ch, cell.fg | cell.bg << 4 | (cell.blink ? 0x80 : 0)};
   });
+}
+
+bool HelpWindowShown(const PtySession& s) {
+  return !s.CursorVisible() && s.RowChars(6).find(U"═ Help ═") != std::u32string::npos &&
+         s.RowChars(20).find(U"╚═") != std::u32string::npos;
 }
 
 void ExpectColors(const PtySession& s, int row, int first, int last, int fg, int bg) {

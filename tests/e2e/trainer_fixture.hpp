@@ -50,8 +50,11 @@ bool HasLibrary(int pid, std::string_view name);
 // checkout's data/ is beside the real one), unless the test puts some in dir/share/tapir.
 std::string CopyTrainerInto(const TempDir& dir);
 
+// Starts the trainer in the folder, or the launcher given with the trainer after its arguments
+// (SessionOptions::launcher).
 std::unique_ptr<PtySession> StartTrainer(const TempDir& dir, std::vector<std::string> args = {},
-                                         Environment env = {}, int columns = 80, int rows = 25);
+                                         Environment env = {}, int columns = 80, int rows = 25,
+                                         std::vector<std::string> launcher = {});
 
 // True when the text is a full practice line: 80 characters, each one of the letters.
 bool IsPracticeLine(std::string_view text, std::string_view letters);
@@ -75,6 +78,10 @@ Cell CellOf(char32_t ch, int attribute);
 
 // The whole screen as a picture (support/screen_picture.hpp), colours read back as PC attributes.
 std::string Picture(const PtySession& s);
+
+// True while the help window stands whole on the screen: its titled top border on row 6, its
+// bottom border on row 20, the cursor hidden. What it shows is the golden picture's.
+bool HelpWindowShown(const PtySession& s);
 
 // Checks the colours of the cells from column `first` to `last` of the row; reports the first
 // few cells that differ.

@@ -18,12 +18,29 @@ namespace {
 
 constexpr int kEndOfData = 26;
 
+// The file as far as it is read: up to the kMaxLines-th carriage return, and up to the
+// kMaxLineBytes-th byte of a longer line.
+std::string_view ReadPart(std::string_view file) {
+  using tapir::langdata::TextFileReader;
+  std::size_t line_ends = 0;
+  std::size_t line_bytes = 0;
+  for (std::size_t i = 0; i < file.size(); ++i) {
+    if (file[i] == '\r') {
+      if (++line_ends == TextFileReader::kMaxLines) return file.substr(0, i + 1);
+      line_bytes = 0;
+    } else if (line_bytes++ == TextFileReader::kMaxLineBytes) {
+      return file.substr(0, i);
+    }
+  }
+  return file;
+}
+
 // The rules as written, over the whole file in memory: lines end at CR (an LF right after it
 // belongs to the line end), a byte 26 or the physical end ends the data, numbers are decimal or
 // $hex tokens of at most 32 bytes above 32.
 class ReaderModel {
  public:
-  explicit ReaderModel(std::string_view data) : data_(data) {}
+  explicit ReaderModel(std::string_view file) : data_(ReadPart(file)) {}
 
   bool AtEnd() const { return pos_ >= data_.size() || Byte(pos_) == kEndOfData; }
 

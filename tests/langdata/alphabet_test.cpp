@@ -6,10 +6,12 @@
 #include <string>
 
 #include "files_test.hpp"
+#include "support/language_files.hpp"
 
 namespace tapir::langdata {
 namespace {
 
+using support::CrLf;
 using testing::ExitStatusOf;
 
 // One letter line per character of letters, each "?<letter>" with CR LF.
@@ -98,6 +100,35 @@ TEST_F(AlphabetTest, MoreThan99LettersAreRefused) {
     EXPECT_NE(message.find("\"big.alp\""), std::string::npos) << message;
     EXPECT_NE(message.find("at most 99 letters"), std::string::npos) << message;
     EXPECT_LE(alphabet.Count, kMaxLetters);
+  }
+}
+
+TEST_F(AlphabetTest, ALetterThatIsTheByteZeroIsRefusedNamingItsLine) {
+  struct Case {
+    const char* name;
+    std::string content;
+    const char* message;  // nullptr: loads
+  };
+  const Case kCases[] = {
+      {"second letter", CrLf({"Latin", "2", "Aa", std::string("B\0", 2)}),
+       "Tapir: alphabet \"t.alp\": letter 2 (line 4) is the byte 0, which no key types"},
+      {"behind a blank line and a short letter line",
+       "Latin\r\n\r\n3\r\nA\r\nskipped\r\n" + std::string("\0\0\r\n", 4) + "Cc\r\n",
+       "Tapir: alphabet \"t.alp\": letter 2 (line 6) is the byte 0, which no key types"},
+      // The first byte of a letter line is stored, never typed.
+      {"a byte 0 in front of the letter", CrLf({"Latin", "1", std::string("\0a", 2)}), nullptr},
+      {"a byte 0 behind the letters", CrLf({"Latin", "1", "Aa", std::string(3, '\0')}), nullptr},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("t.alp", c.content);
+    Alphabet alphabet;
+    std::string message;
+    EXPECT_EQ(ExitStatusOf([&] { LoadAlphabet(files, "t.alp", alphabet); }, &message),
+              c.message == nullptr ? -1 : 1);
+    if (c.message != nullptr) {
+      EXPECT_EQ(message, c.message);
+    }
   }
 }
 

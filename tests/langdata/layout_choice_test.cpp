@@ -1,8 +1,8 @@
 #include "langdata/layout_choice.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
+#include <optional>
 #include <string>
 
 #include "files_test.hpp"
@@ -12,31 +12,20 @@ namespace {
 
 using testing::ExitStatusOf;
 
-// Sets or clears TAPIR_LAYOUT and TAPIR_KEYMAP for one test, putting them back afterwards.
 class LayoutChoiceTest : public testing::FilesTest {
  protected:
-  void TearDown() override { Set(nullptr, nullptr); }
-  static void Set(const char* layout, const char* keymap) {
-    if (layout == nullptr) {
-      unsetenv("TAPIR_LAYOUT");
-    } else {
-      setenv("TAPIR_LAYOUT", layout, 1);
-    }
-    if (keymap == nullptr) {
-      unsetenv("TAPIR_KEYMAP");
-    } else {
-      setenv("TAPIR_KEYMAP", keymap, 1);
-    }
+  // The layout and keymap named as the variables would name them; nullptr: not set.
+  std::optional<LayoutChoice> Choose(const char* layout, const char* keymap,
+                                     const platform::CodePage& page = platform::kCodePage437) {
+    return LayoutFromEnvironment(
+        files, page, LayoutNames{layout != nullptr ? layout : "", keymap != nullptr ? keymap : ""});
   }
 };
 
 TEST_F(LayoutChoiceTest, ShowsTheLayoutAndTranslatesFromTheMachinesKeymap) {
-  const platform::CodePage& cp437 = platform::kCodePage437;
-  Set(nullptr, nullptr);
-  EXPECT_FALSE(LayoutFromEnvironment(files, cp437).has_value());
+  EXPECT_FALSE(Choose(nullptr, nullptr).has_value());
 
-  Set("dvorak", nullptr);
-  auto choice = LayoutFromEnvironment(files, cp437);
+  auto choice = Choose("dvorak", nullptr);
   ASSERT_TRUE(choice.has_value());
   LanguageTexts texts;
   KeyTranslation translation{};
@@ -51,8 +40,7 @@ TEST_F(LayoutChoiceTest, ShowsTheLayoutAndTranslatesFromTheMachinesKeymap) {
 
   // Colemak practised on a QWERTY keymap: the key that gives s means r, and so on; keys that
   // agree (q, w, a, z) get no pair; the language's pair comes after.
-  Set("colemak", "qwerty");
-  choice = LayoutFromEnvironment(files, cp437);
+  choice = Choose("colemak", "qwerty");
   ASSERT_TRUE(choice.has_value());
   translation = {};
   translation[0] = {'1', '2'};
@@ -74,8 +62,7 @@ TEST_F(LayoutChoiceTest, ShowsTheLayoutAndTranslatesFromTheMachinesKeymap) {
   EXPECT_EQ(pairs, 17 + 1);
 
   // Dvorak on a QWERTY keymap: the number row's [ and ] keys too.
-  Set("dvorak", "qwerty");
-  choice = LayoutFromEnvironment(files, cp437);
+  choice = Choose("dvorak", "qwerty");
   translation = {};
   ApplyLayout(*choice, texts, translation);
   EXPECT_EQ(meant('-'), '[');
@@ -88,8 +75,7 @@ TEST_F(LayoutChoiceTest, ReadsALayoutFileInTheLanguagesCodePage) {
             "# Russian keys\n\xD0\xB9\xD1\x86\xD1\x83\xD0\xBA\xD0\xB5\xD0\xBD"
             "\xD0\xB3\xD1\x88\xD1\x89\xD0\xB7\xD1\x85\xD1\x8A\n"
             "asdfghjkl;'\nzxcvbnm,./\n");
-  Set("my.kbd", nullptr);
-  const auto choice = LayoutFromEnvironment(files, *platform::FindCodePage(866));
+  const auto choice = Choose("my.kbd", nullptr, *platform::FindCodePage(866));
   ASSERT_TRUE(choice.has_value());
   EXPECT_EQ(choice->layout.rows[0][0], 0xA9);  // й in code page 866
   EXPECT_EQ(choice->layout.rows[1], ShortString("asdfghjkl;'"));
@@ -100,6 +86,8 @@ TEST_F(LayoutChoiceTest, RefusesWhatIsNoLayoutNamingTheVariable) {
   WriteFile("short.kbd", "qwertyuiop[]\nasdf\nzxcvbnm,./\n");
   WriteFile("five.kbd", "a\nb\nc\nd\ne\n");
   WriteFile("numbers.kbd", "123\nqwertyuiop[]\nasdfghjkl;'\nzxcvbnm,./\n");
+  WriteFile("tab.kbd", "qwertyuiop[]\r\na\ts\td\tf\tg\th\tj\tk\tl\t;\t'\r\nzxcvbnm,./\r\n");
+  WriteFile("control.kbd", "# rows\nqwertyuiop[]\nasdfghjkl;'\nzxcvbnm,.\x01\n");
   struct Case {
     const char* layout;
     const char* keymap;
@@ -111,15 +99,20 @@ TEST_F(LayoutChoiceTest, RefusesWhatIsNoLayoutNamingTheVariable) {
       {"short.kbd", nullptr, 437, "TAPIR_LAYOUT: layout file \"short.kbd\": line 2 holds 4 keys"},
       {"five.kbd", nullptr, 437, "layout file \"five.kbd\": it holds 5 rows"},
       {"numbers.kbd", nullptr, 437, "line 1 holds 3 keys; the number row has 14"},
+      {"tab.kbd", nullptr, 437,
+       "TAPIR_LAYOUT: layout file \"tab.kbd\": line 2 holds a tab; a row's keys follow each "
+       "other with nothing between them"},
+      {"dvorak", "tab.kbd", 437, "TAPIR_KEYMAP: layout file \"tab.kbd\": line 2 holds a tab"},
+      {"control.kbd", nullptr, 437,
+       "layout file \"control.kbd\": line 4 holds the control character U+0001, which is no key"},
       {"ru", nullptr, 437, "TAPIR_LAYOUT: layout \"ru\" has a key that code page 437 lacks"},
       {"dvorak", "nokeymap", 437, "TAPIR_KEYMAP: \"nokeymap\" is no built-in layout"},
       {nullptr, "qwerty", 437, "TAPIR_KEYMAP: names the machine's keymap, but TAPIR_LAYOUT"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.message);
-    Set(c.layout, c.keymap);
     std::string message;
-    EXPECT_EQ(ExitStatusOf([&] { LayoutFromEnvironment(files, *platform::FindCodePage(c.page)); },
+    EXPECT_EQ(ExitStatusOf([&] { Choose(c.layout, c.keymap, *platform::FindCodePage(c.page)); },
                            &message),
               1);
     EXPECT_NE(message.find(c.message), std::string::npos) << message;

@@ -105,9 +105,21 @@ TEST_F(SettingsTest, ScreenTextsAreTakenWholeAndMissingLinesBecomeEmpty) {
       {"twelve lines, blanks kept", kTwelve + "not read\r\n", kTwelveTexts},
       {"ends after line 5", "1\r\n2\r\n3\r\nS\r\nU", {"S", "U", "", "", "", "", ""}},
       {"empty file", "", {"", "", "", "", "", "", ""}},
-      // Past line 12 only a line beginning "number row: " is read, wherever it stands.
+      // Past line 12 only a line "number row: " and the row's 14 keys is read, wherever it
+      // stands; any other line is free text.
       {"number row", kTwelve + "free\r\nnumber row: ^1234567890\xE1`#\r\nfree\r\n", kTwelveTexts,
        "^1234567890\xE1`#"},
+      {"the last of two",
+       kTwelve + "number row: ^1234567890\xE1`#\r\nnumber row: 1234567890-=\\~\r\n", kTwelveTexts,
+       "1234567890-=\\~"},
+      {"in any case", kTwelve + "Number Row: ^1234567890\xE1`#\r\n", kTwelveTexts,
+       "^1234567890\xE1`#"},
+      {"ended by a line feed", kTwelve + "free\nnumber row: ^1234567890\xE1`#\nfree\n",
+       kTwelveTexts, "^1234567890\xE1`#"},
+      {"free text", kTwelve + "number row: see the keys above\r\n", kTwelveTexts},
+      {"13 keys", kTwelve + "number row: ^1234567890\xE1`\r\n", kTwelveTexts},
+      {"15 keys", kTwelve + "number row: ^1234567890\xE1`#+\r\n", kTwelveTexts},
+      {"a tab among them", kTwelve + "number row: ^1234567890\xE1`\t\r\n", kTwelveTexts},
       {"marker on line 12 is a key row",
        std::string(kTwelve, 0, kTwelve.size() - 6) + "number row: x\r\n",
        {" Speed :", "z/min ", "Rhythm", "Errors", "Row1", "Row2", "number row: x"}},
@@ -193,6 +205,31 @@ TEST_F(SettingsTest, KeyTranslationPairsComeFromTheFirstTwoBytesOfEachLine) {
     settings.Load();
     EXPECT_EQ(PairList(settings.keys), c.pairs);
   }
+}
+
+TEST_F(SettingsTest, CheckingTheFilesRefusesOnlyANameTooLongForTheSystem) {
+  using Op = fakes::MemoryFileService::Operation;
+  struct Case {
+    const char* file;
+    int error;  // of its open
+    int status;
+  };
+  const Case kCases[] = {
+      {"t.lng", ENAMETOOLONG, 1}, {"color.ini", ENAMETOOLONG, 1}, {"t.alp", ENOENT, -1},
+      {"t.trn", EACCES, -1},      {"t.gl4", EISDIR, -1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.file);
+    WriteFile(c.file, "x");
+    files.FailOn(c.file, Op::kOpen, c.error);
+    std::string message;
+    EXPECT_EQ(ExitStatusOf([&] { CheckDataFiles(files, "t", "color.ini"); }, &message), c.status);
+    if (c.status == 1) {
+      EXPECT_EQ(message, std::string("Tapir: \"") + c.file +
+                             "\" cannot be opened: " + std::strerror(ENAMETOOLONG));
+    }
+  }
+  EXPECT_EQ(files.OpenFiles(), 0);
 }
 
 TEST_F(SettingsTest, DeviceErrorInAnyFileIsTheFatalStopWithTheSystemCode) {

@@ -109,6 +109,50 @@ TEST_F(TextFileReaderTest, OperationsFollowTheLineAndEndRules) {
   }
 }
 
+TEST_F(TextFileReaderTest, DataEndBehindTheLastLineAndTheLongestLineItReads) {
+  constexpr std::size_t kLines = TextFileReader::kMaxLines;
+  constexpr std::size_t kLineBytes = TextFileReader::kMaxLineBytes;
+  struct Case {
+    const char* name;
+    std::string content;
+    const char* ops;
+    std::string expected;
+  };
+  const std::string x255(255, 'x');
+  const Case kCases[] = {
+      {"a line of the longest length is whole", std::string(kLineBytes, 'x') + "\r\n7\r\n", "LN",
+       "L:" + x255 + "|N:7"},
+      {"a longer line ends the data", std::string(kLineBytes + 1, 'x') + "\r\n7\r\n", "LNEC",
+       "L:" + x255 + "|N:0|E:1|C:26"},
+      {"ReadChar meets the end inside a long line", std::string(kLineBytes - 1, 'x') + "ab\r\n",
+       "SC", "S|C:26"},
+      {"blank lines up to the last line in front of a number",
+       std::string(2 * (kLines - 1), '\n') + "\r\n" + std::string(kLines - 2, '\r') + "5\r\n6",
+       "NNE", "N:5|N:0|E:1"},
+      {"the last line's end is read, not the line feed behind it",
+       std::string(kLines - 1, '\r') + "7\r\n8\r\n", "NCCE", "N:7|C:13|C:26|E:1"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("t.txt", c.content);
+    TextFileReader reader(files);
+    ASSERT_TRUE(reader.Open("t.txt"));
+    EXPECT_EQ(Transcript(reader, c.ops), c.expected);
+    reader.Close();
+  }
+}
+
+TEST_F(TextFileReaderTest, AHugeLineIsReadOnlyAsFarAsTheLimit) {
+  WriteFile("t.txt", std::string(std::size_t{16} << 20, '\0'));  // no line end in 16 MiB
+  TextFileReader reader(files);
+  ASSERT_TRUE(reader.Open("t.txt"));
+  EXPECT_EQ(reader.ReadLine().size(), 255u);
+  EXPECT_EQ(reader.ReadNumber(), 0);
+  EXPECT_TRUE(reader.AtEnd());
+  reader.Close();
+  EXPECT_LE(files.BytesRead(), TextFileReader::kMaxLineBytes + 4096);
+}
+
 TEST_F(TextFileReaderTest, InvalidNumberIsTheStopWithCode106) {
   const char* const kTokens[] = {"2147483648", "-2147483649", "7a",         "7,",  "$",  "-",   "+",
                                  "-$",         "$1g",         "$100000000", "--5", "1$", "\x80"};

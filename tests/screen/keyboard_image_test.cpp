@@ -6,7 +6,6 @@
 #include <string>
 
 #include "screen/screen_test_util.hpp"
-#include "support/screen_text.hpp"
 
 namespace tapir::screen {
 namespace {
@@ -14,28 +13,14 @@ namespace {
 using platform::Console;
 using platform::VideoMemory;
 using screen_test::FillPattern;
-using support::Cp437FromUtf8;
-using support::RowText;
 
 bool InPicture(int column, int row) {
   return column >= 10 && column <= 70 && row >= 8 && row <= 18;
 }
 
-const char* const kPicture[11] = {
-    "┌───┬───┬───┬───┬───┬───┬───┬───┬───┬───┬───┬───┬───┬───┬───┐",
-    "│ ~ │ 1 │ 2 │ 3 │ 4 │ 5 │ 6 │ 7 │ 8 │ 9 │ 0 │ - │ = │ \\ │<──│",
-    "├───┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴───┤",
-    "│ Tab │ q │ w │ e │ r │ t │ y │ u │ i │ o │ p │ [ │ ] │     │",
-    "├─────┴┬──┴┬──┴┬──┴┬──┴┬──┴┬──┴┬──┴┬──┴┬──┴┬──┴┬──┴┬──┘     │",
-    "│ Caps │ a │ s │ d │ f │ g │ h │ j │ k │ l │ ; │ ' │    <──┘│",
-    "├──────┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴─┬─┴────────┤",
-    "│ Shift  │ z │ x │ c │ v │ b │ n │ m │ , │ . │ / │ Shift    │",
-    "├────┬───┴─┬─┴──┬┴───┴───┴───┴───┴───┴──┬┴───┼───┴┬────┬────┤",
-    "│Ctrl│     │Alt │                       │ Alt│    │    │Ctrl│",
-    "└────┴─────┴────┴───────────────────────┴────┴────┴────┴────┘",
-};
-
-TEST(KeyboardImageTest, DrawsThePictureAtColumn10Row8AndPutsTheCursorBack) {
+// How the picture looks is the golden start screen's; these tests hold what it covers, where each
+// finger's colour goes and where the screen texts' letters stand.
+TEST(KeyboardImageTest, CoversColumns10To70OfRows8To18WholeAndPutsTheCursorBack) {
   VideoMemory video;
   FillPattern(video);
   const VideoMemory before = video;
@@ -43,21 +28,18 @@ TEST(KeyboardImageTest, DrawsThePictureAtColumn10Row8AndPutsTheCursorBack) {
   console.GotoXY(40, 12);
   const langdata::LanguageTexts texts;
   const langdata::ColorSettings colors;
+  VideoMemory on_blank;
+  Console blank_console(on_blank);
+  DrawKeyboard(blank_console, true, texts, colors);
 
   DrawKeyboard(console, true, texts, colors);
 
-  for (int i = 0; i < 11; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(RowText(video, 8 + i, 10, 70), Cp437FromUtf8(kPicture[i]));
-  }
-  EXPECT_EQ(video.Char(18, 11), 'q');
-  EXPECT_EQ(video.Char(19, 13), 'a');
-  EXPECT_EQ(video.Char(21, 15), 'z');
+  // Inside the picture nothing of what was under it shows through; outside nothing changed.
   for (int row = 1; row <= VideoMemory::kRows; ++row) {
     for (int column = 1; column <= VideoMemory::kColumns; ++column) {
-      if (InPicture(column, row)) continue;
-      EXPECT_EQ(video.Char(column, row), before.Char(column, row)) << column << "," << row;
-      EXPECT_EQ(video.Attr(column, row), before.Attr(column, row)) << column << "," << row;
+      const VideoMemory& expected = InPicture(column, row) ? on_blank : before;
+      EXPECT_EQ(video.Char(column, row), expected.Char(column, row)) << column << "," << row;
+      EXPECT_EQ(video.Attr(column, row), expected.Attr(column, row)) << column << "," << row;
     }
   }
   EXPECT_EQ(console.CursorColumn(), 40);
@@ -108,35 +90,6 @@ TEST(KeyboardImageTest, EachFingerColoursWholeKeysWithItsLabels) {
     }
   }
   EXPECT_EQ(labels, kExpected);
-}
-
-TEST(KeyboardImageTest, DefaultColoursOnNamedKeys) {
-  VideoMemory video;
-  Console console(video);
-  const langdata::ColorSettings colors;
-  DrawKeyboard(console, true, langdata::LanguageTexts{}, colors);
-  struct Case {
-    const char* name;
-    int first_column, row, cells;
-    TextAttribute attr;
-  };
-  const Case kCases[] = {
-      {"~", 11, 9, 3, colors.KeyboardColor},
-      {"Backspace", 67, 9, 3, colors.KeyboardColor},
-      {"wall between ~ and 1", 14, 9, 1, colors.KeyboardColor},
-      {"top frame", 10, 8, 61, colors.KeyboardColor},
-      {"1", 15, 9, 3, colors.FingerColor[0]},
-      {"Tab", 11, 11, 5, colors.KeyboardColor},
-      {"f blinks", 30, 13, 3, 139},
-      {"j blinks", 42, 13, 3, 138},
-      {"space bar", 27, 17, 23, colors.KeyboardColor},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    for (int column = c.first_column; column < c.first_column + c.cells; ++column) {
-      EXPECT_EQ(video.Attr(column, c.row), c.attr) << column;
-    }
-  }
 }
 
 TEST(KeyboardImageTest, LetterKeysShowTheKeyRowsTexts) {

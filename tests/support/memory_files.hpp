@@ -42,6 +42,25 @@ class MemoryFileService : public platform::FileService {
   // Opens that succeeded, and how many of those files are not yet released (closed or destroyed).
   int Opens() const { return opens_; }
   int OpenFiles() const { return open_files_; }
+  // The bytes that Read has handed over, from all files.
+  std::uint64_t BytesRead() const { return bytes_read_; }
+
+  // The files whose names are folder + "/" + a name without a slash; in ".", bare names too.
+  std::vector<std::string> FilesIn(const std::string& folder) override {
+    std::vector<std::string> names;
+    const std::string prefix = folder + "/";
+    for (const auto& [name, bytes] : files_) {
+      if (bytes == nullptr) continue;
+      std::string leaf;
+      if (name.starts_with(prefix)) {
+        leaf = name.substr(prefix.size());
+      } else if (folder == ".") {
+        leaf = name;
+      }
+      if (!leaf.empty() && leaf.find('/') == std::string::npos) names.push_back(leaf);
+    }
+    return names;
+  }
 
   int Open(const std::string& name, std::unique_ptr<platform::File>& file) override {
     file.reset();
@@ -90,6 +109,7 @@ class MemoryFileService : public platform::FileService {
       if (const int error = service_.Injected(name_, Operation::kRead); error != 0) return error;
       got = Copy(position_, data, size);
       position_ += got;
+      service_.bytes_read_ += got;
       return 0;
     }
     int ReadAt(std::uint64_t offset, void* data, std::size_t size, std::size_t& got) override {
@@ -126,6 +146,7 @@ class MemoryFileService : public platform::FileService {
   std::vector<Failure> failures_;
   int opens_ = 0;
   int open_files_ = 0;
+  std::uint64_t bytes_read_ = 0;
 };
 
 }  // namespace tapir::fakes

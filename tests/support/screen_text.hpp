@@ -9,35 +9,18 @@
 #include <string_view>
 
 #include "platform/cp437.hpp"
+#include "platform/utf8.hpp"
 #include "platform/video_memory.hpp"
 
 namespace tapir::support {
 
 inline std::string Utf8(char32_t c) {
   std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (c >> 18));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  platform::AppendUtf8(s, c);
   return s;
 }
 
-inline std::string Utf8(std::u32string_view text) {
-  std::string out;
-  for (char32_t c : text) out += Utf8(c);
-  return out;
-}
+inline std::string Utf8(std::u32string_view text) { return platform::EncodeUtf8(text); }
 
 // Code page 437 bytes as the PC screen shows them, in UTF-8.
 inline std::string Utf8FromCp437(std::string_view bytes) {
@@ -51,18 +34,15 @@ inline std::string Utf8FromCp437(std::string_view bytes) {
 inline std::string Cp437FromUtf8(std::string_view utf8) {
   std::string out;
   for (std::size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    if (lead >= 0x80 && lead < 0xC0) throw std::invalid_argument("not UTF-8");
-    if (i + length > utf8.size()) throw std::invalid_argument("UTF-8 cut short");
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    const platform::Utf8Decoded decoded = platform::DecodeUtf8(utf8.substr(i));
+    if (decoded.status != platform::Utf8Decoded::Status::kOk) {
+      throw std::invalid_argument("not UTF-8");
     }
+    const char32_t c = decoded.code_point;
     const int byte = platform::UnicodeToCp437(c);
     if (byte < 0) throw std::invalid_argument("no code page 437 byte for this character");
     out.push_back(static_cast<char>(byte));
-    i += length;
+    i += decoded.length;
   }
   return out;
 }

@@ -59,5 +59,27 @@ TEST(CommandLineTest, AFailedWriteIsReported) {
   EXPECT_EQ(err.str(), "tapir: write error\n");
 }
 
+TEST(CommandLineTest, ListFindsEachLanguageByItsTableInTheFirstFolderThatHoldsIt) {
+  fakes::MemoryFileService files;
+  files.Write("eng.gl4", "");
+  files.Write("eng.alp", "English\r\n");
+  files.Write("/d/tapir/deu.gl4", "");
+  files.Write("/d/tapir/deu.alp", "Deutsch\r\n");
+  files.Write("/d/tapir/eng.gl4", "");      // hidden by the current folder's
+  files.Write("/d/tapir/abc.alp", "");      // no table: no language
+  files.Write("/d/tapir/.gl4", "");         // no name
+  files.Write("/d/tapir/sub/fra.gl4", "");  // in a folder below
+  files.MakeDirectory("/d/tapir/dir.gl4");
+  const langdata::SearchEnvironment env{.XdgDataHome = "/d", .XdgDataDirs = "/none"};
+  const std::vector<ListedLanguage> languages = ListLanguages(env, files);
+  ASSERT_EQ(languages.size(), 2u);
+  EXPECT_EQ(languages[0].Name, "eng");
+  EXPECT_EQ(languages[0].AlphabetName, "English");
+  EXPECT_EQ(languages[0].Folder, ".");
+  EXPECT_EQ(languages[1].Name, "deu");
+  EXPECT_EQ(languages[1].AlphabetName, "Deutsch");
+  EXPECT_EQ(languages[1].Folder, "/d/tapir");
+}
+
 }  // namespace
 }  // namespace tapir::trainer

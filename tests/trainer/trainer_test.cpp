@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -104,12 +106,15 @@ TEST(LanguageNameTest, FirstRunOfTheArgumentsCaseKept) {
     std::vector<std::string> arguments;
     const char* name;
   };
+  // A path names files, not a text on the screen: it is kept whole.
+  const std::string long_path = "/" + std::string(200, 'd') + "/" + std::string(200, 'l');
   const Case kCases[] = {
-      {{}, "eng"}, {{"ENG", "XY"}, "ENG"}, {{"  de\tfr"}, "de"}, {{""}, "eng"}, {{"", "ru"}, "ru"},
+      {{}, "eng"},   {{"ENG", "XY"}, "ENG"}, {{"  de\tfr"}, "de"},
+      {{""}, "eng"}, {{"", "ru"}, "ru"},     {{long_path}, long_path.c_str()},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(LanguageNameFromArguments(c.arguments), ShortString(c.name));
+    EXPECT_EQ(LanguageNameFromArguments(c.arguments), c.name);
   }
 }
 
@@ -119,14 +124,10 @@ TEST(TickDifferenceTest, MidnightIsCorrected) {
   EXPECT_EQ(TickDifference(platform::kTicksPerDay - 2, 3), 5);
 }
 
-TEST_F(TrainerTest, StartUpLaysOutTheScreen) {
+// What the start screen shows is its golden picture's (the last test).
+TEST_F(TrainerTest, StartUpPutsTheMetronomeInFrontAndTheCursorUnderTheLine) {
   Start();
   EXPECT_NE(timer.Routine(), timer.SystemRoutine());  // the metronome's, in front
-  EXPECT_EQ(RowText(video, 25), kBannerText);
-  for (int c = 1; c <= 80; ++c) ASSERT_EQ(video.Attr(c, 25), 9) << c;
-  EXPECT_EQ(video.Char(10, 8), 0xDA);  // the keyboard image's corner
-  EXPECT_EQ(RowText(video, 1), std::string(80, 'a'));
-  EXPECT_EQ(video.Attr(1, 1), 15);
   EXPECT_EQ(console.ScreenColumn(), 1);
   EXPECT_EQ(console.ScreenRow(), 2);
 }
@@ -182,11 +183,34 @@ TEST_F(TrainerTest, LineEndsAtTheEightiethCharacterOnlyWhenCorrect) {
   EXPECT_TRUE(trainer.Settings().MetronomeOn);
   EXPECT_TRUE(beats.events.empty());
   EXPECT_EQ(RowText(video, 3), std::string(80, ' '));
-  // The next line shows in the after-errors colour, row 2 blanked.
+  // The next line, row 2 blanked.
   trainer.ComposeAndShowLine();
-  EXPECT_EQ(video.Attr(1, 1), 11);
   EXPECT_EQ(RowText(video, 2), std::string(80, ' '));
   EXPECT_EQ(trainer.CurrentLine().Errors, 0u);
+}
+
+TEST_F(TrainerTest, LineColourTellsWhetherTheLineBeforeHadErrors) {
+  struct Case {
+    const char* name;
+    std::string keys;  // the line before, typed to its end
+    int colour;
+  };
+  const Case kCases[] = {
+      {"an error", "b" + std::string(80, 'a'), 11},
+      {"none after a line with errors", std::string(80, 'a'), 15},
+  };
+  Start();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    keyboard.Push(c.keys);
+    trainer.KeystrokeLoop();
+    keyboard.Push("\r");
+    trainer.EndOfLineWait();
+    trainer.ComposeAndShowLine();
+    for (int column = 1; column <= 80; ++column) {
+      ASSERT_EQ(video.Attr(column, 1), c.colour) << column;
+    }
+  }
 }
 
 TEST_F(TrainerTest, SessionFiguresCoverEveryLineAndTheOneLeftUnfinished) {
@@ -281,6 +305,7 @@ TEST_F(TrainerTest, LineThatCannotBeComposedEndsWithItsMessageOnTheScreenAndAfte
     std::string alphabet;  // empty: no alphabet file
     std::string table;     // empty: no table
     std::string message;
+    bool alphabet_folder = false;  // a folder stands where the alphabet should
   };
   const Case kCases[] = {
       {"no table", support::AlphabetFile("ab"), "", kNotFound},
@@ -292,6 +317,8 @@ TEST_F(TrainerTest, LineThatCannotBeComposedEndsWithItsMessageOnTheScreenAndAfte
        kNoText + "none of its contexts has a positive count."},
       {"no alphabet", "", support::FourGramTable(1, support::Everywhere({0})),
        kNoText + "the alphabet \"t.alp\" is missing or empty."},
+      {"an alphabet that cannot be read", "", support::FourGramTable(1, support::Everywhere({0})),
+       kNoText + "the alphabet \"t.alp\" is unreadable: " + std::strerror(EISDIR) + ".", true},
       // (0,0,0), with the sums (5, -5, -5), always chooses the space; only (1,1,1) gives a letter.
       {"a walk caught in a circle", support::AlphabetFile("ab"),
        support::FourGramTable(3,
@@ -306,6 +333,7 @@ TEST_F(TrainerTest, LineThatCannotBeComposedEndsWithItsMessageOnTheScreenAndAfte
     files.Remove("t.alp");
     files.Remove("t.gl4");
     if (!c.alphabet.empty()) files.Write("t.alp", c.alphabet);
+    if (c.alphabet_folder) files.MakeDirectory("t.alp");
     if (!c.table.empty()) files.Write("t.gl4", c.table);
     Trainer failing(ports, here);
     failing.StartUp();
@@ -435,7 +463,8 @@ TEST_F(TrainerTest, HotkeysDuringTypingLeavePositionAndStatisticsAlone) {
   EXPECT_EQ(line.Intervals.Sum, interval + interval);
 }
 
-TEST_F(TrainerTest, HelpWindowShowsTheKeysAndRestoresEverything) {
+// What the help window shows is its golden picture's (the last test).
+TEST_F(TrainerTest, HelpWindowHidesTheCursorAndRestoresEverything) {
   Start();
   keyboard.Push("aa");
   TickDuringWaits(1);
@@ -452,15 +481,7 @@ TEST_F(TrainerTest, HelpWindowShowsTheKeysAndRestoresEverything) {
     if (reads != wait_in_window) return;
     seen = true;
     EXPECT_FALSE(console.CursorVisible());
-    EXPECT_EQ(video.Char(22, 6), 0xC9);
-    EXPECT_EQ(RowText(video, 6, 38, 43), " Help ");
-    EXPECT_EQ(RowText(video, 8, 23, 43), "  F1   - This window ");
-    EXPECT_EQ(RowText(video, 10, 23, 55), "  F2   - Keyboard image HIDE/SHOW");
-    EXPECT_EQ(RowText(video, 16, 23, 43), "  PgDn - Metronome te");
-    EXPECT_EQ(RowText(video, 19, 23, 56), "  Tapir version 2.91: 23 sept 2002");
-    EXPECT_EQ(video.Attr(23, 8), 31);
-    EXPECT_EQ(video.Attr(30, 8), 23);
-    EXPECT_EQ(video.Attr(43, 8), 31);  // the rest of the row keeps the fill
+    EXPECT_FALSE(video.Bytes() == before.Bytes());  // the window drawn
   };
   keyboard.ReadKey();  // the 0 byte the main loop would have read
   trainer.HandleHotkey();
@@ -497,11 +518,8 @@ TEST_F(TrainerTest, EscLeadsToTheFarewellScreen) {
   }
   EXPECT_TRUE(keyboard.Empty());
   EXPECT_EQ(timer.Routine(), timer.SystemRoutine());
+  // The farewell screen, whose look is its golden picture's (the last test).
   EXPECT_EQ(RowText(video, 1, 1, 68), kFarewellTitle);
-  EXPECT_EQ(video.Attr(1, 1), 15);
-  EXPECT_EQ(RowText(video, 3), std::string(80, ' '));
-  EXPECT_EQ(RowText(video, 4, 1, 29), kFarewellAuthor);
-  EXPECT_EQ(video.Attr(1, 4), 7);
 }
 
 TEST_F(TrainerTest, EscAfterTheLineLeadsToTheFarewellScreenWithTheLineCountedOnce) {

@@ -54,6 +54,7 @@ class TableFiles : public platform::FileService {
     file = std::make_unique<TableFile>(bytes_);
     return 0;
   }
+  std::vector<std::string> FilesIn(const std::string&) override { return {}; }
 
  private:
   std::string bytes_;

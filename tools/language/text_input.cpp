@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/utf8.hpp"
+
 namespace tapir::tools {
 
 std::optional<std::vector<std::u32string>> DecodeLines(std::string_view bytes,
@@ -10,30 +12,20 @@ std::optional<std::vector<std::u32string>> DecodeLines(std::string_view bytes,
   std::vector<std::u32string> lines(1);
   std::size_t line_start = 0;
   for (std::size_t i = 0; i < bytes.size();) {
-    const auto lead = static_cast<std::uint8_t>(bytes[i]);
-    if (lead == '\n') {
+    if (bytes[i] == '\n') {
       if (!lines.back().empty() && lines.back().back() == U'\r') lines.back().pop_back();
       lines.emplace_back();
       line_start = ++i;
       continue;
     }
-    int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    bool ok = length != 0 && lead <= 0xF4 && i + length <= bytes.size();
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (int k = 1; ok && k < length; ++k) {
-      const auto b = static_cast<std::uint8_t>(bytes[i + k]);
-      ok = (b & 0xC0) == 0x80;
-      c = c << 6 | (b & 0x3F);
-    }
-    if (ok && length == 3) ok = c >= 0x800 && (c < 0xD800 || c > 0xDFFF);
-    if (ok && length == 4) ok = c >= 0x10000 && c <= 0x10FFFF;
-    if (!ok) {
+    const platform::Utf8Decoded decoded = platform::DecodeUtf8(bytes.substr(i));
+    if (decoded.status != platform::Utf8Decoded::Status::kOk) {
       bad_line = lines.size();
       bad_column = i - line_start + 1;
       return std::nullopt;
     }
-    lines.back().push_back(c);
-    i += length;
+    lines.back().push_back(decoded.code_point);
+    i += decoded.length;
   }
   if (lines.back().empty()) lines.pop_back();
   return lines;
@@ -322,28 +314,6 @@ void DropNames(std::vector<std::u32string>& lines) {
       i = end;
     }
   }
-}
-
-std::string EncodeUtf8(std::u32string_view text) {
-  std::string out;
-  for (char32_t c : text) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
 }
 
 }  // namespace tapir::tools

@@ -46,6 +46,4 @@ void DropEnglishLines(std::vector<std::u32string>& lines);
 // semicolon and a blank), whose letter runs are no words of the language.
 void DropNames(std::vector<std::u32string>& lines);
 
-std::string EncodeUtf8(std::u32string_view text);
-
 }  // namespace tapir::tools

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "platform/program_exit.hpp"
 
@@ -92,6 +93,17 @@ int PosixFileService::Open(const std::string& name, std::unique_ptr<File>& file)
   if (!S_ISREG(info.st_mode)) RefuseKind(name, info.st_mode);
   file = std::move(opened);
   return 0;
+}
+
+std::vector<std::string> PosixFileService::FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    std::error_code kind_error;
+    if (it->is_regular_file(kind_error)) names.push_back(it->path().filename().string());
+  }
+  return names;
 }
 
 }  // namespace tapir::platform

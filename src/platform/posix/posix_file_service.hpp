@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ports.hpp"
 
@@ -13,6 +14,7 @@ namespace tapir::platform {
 class PosixFileService : public FileService {
  public:
   int Open(const std::string& name, std::unique_ptr<File>& file) override;
+  std::vector<std::string> FilesIn(const std::string& folder) override;
 };
 
 }  // namespace tapir::platform

@@ -1,6 +1,5 @@
 #include "platform/terminal/terminal.hpp"
 
-#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
@@ -8,16 +7,17 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cctype>
-#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/terminal/screen_fit.hpp"
+#include "platform/terminal/terminal_policy.hpp"
+#include "platform/terminal/terminal_signals.hpp"
 #include "platform/terminal/text_wrap.hpp"
 
 #define NCURSES_WIDECHAR 1
@@ -30,105 +30,6 @@
 namespace tapir::platform {
 
 namespace {
-
-// The write end of the signal pipe, for the handler.
-volatile std::sig_atomic_t g_signal_fd = -1;
-
-// A termination signal requests the stop at once, for work that runs long between key waits;
-// the pipe wakes the key wait.
-extern "C" void OnSignal(int signal_number) {
-  const int saved_errno = errno;
-  if (signal_number != SIGWINCH) RequestStop(StatusOfSignal(signal_number));
-  const unsigned char byte = static_cast<unsigned char>(signal_number);
-  if (g_signal_fd >= 0) {
-    [[maybe_unused]] const ssize_t written = write(g_signal_fd, &byte, 1);
-  }
-  errno = saved_errno;
-}
-
-constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH};
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-
-// What the fatal signals' handler needs to give the terminal back, prepared while the terminal
-// is taken over: the modes found at start, and the bytes that reset the attributes, the keypad
-// and the cursor and leave the alternate screen.
-struct FatalRestore {
-  volatile std::sig_atomic_t armed = 0;
-  termios modes{};
-  char bytes[512]{};
-  std::size_t length = 0;
-  struct sigaction previous[std::size(kFatalSignals)]{};
-};
-FatalRestore g_fatal;
-
-// Async-signal-safe only: the terminal is put back with tcsetattr and one write, then the signal
-// goes on to the disposition found at start (the default action: the core dump). A fault raised
-// by an instruction comes again when the handler returns; a signal sent is raised once more.
-extern "C" void OnFatalSignal(int signal_number, siginfo_t* info, void*) {
-  const int saved_errno = errno;
-  if (g_fatal.armed != 0) {
-    g_fatal.armed = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &g_fatal.modes);
-    std::size_t done = 0;
-    while (done < g_fatal.length) {
-      const ssize_t n = write(STDOUT_FILENO, g_fatal.bytes + done, g_fatal.length - done);
-      if (n > 0) {
-        done += static_cast<std::size_t>(n);
-      } else if (n == 0 || errno != EINTR) {
-        break;
-      }
-    }
-  }
-  for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
-    if (kFatalSignals[i] == signal_number) sigaction(signal_number, &g_fatal.previous[i], nullptr);
-  }
-  if (info == nullptr || info->si_code <= 0) raise(signal_number);
-  errno = saved_errno;
-}
-
-// Appends the terminal's string capability `name`, if it has one, to the fatal restore bytes.
-void AppendCapability(const char* name) {
-  const char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return;
-  const std::size_t length = std::strlen(value);
-  if (g_fatal.length + length > sizeof g_fatal.bytes) return;
-  std::memcpy(g_fatal.bytes + g_fatal.length, value, length);
-  g_fatal.length += length;
-}
-
-void ArmFatalRestore(const termios& modes) {
-  g_fatal.modes = modes;
-  g_fatal.length = 0;
-  for (const char* name : {"sgr0", "rmkx", "cnorm", "rmcup"}) AppendCapability(name);
-  struct sigaction action {};
-  action.sa_sigaction = OnFatalSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-  for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
-    sigaction(kFatalSignals[i], &action, &g_fatal.previous[i]);
-  }
-  g_fatal.armed = 1;
-}
-
-void DisarmFatalRestore() {
-  g_fatal.armed = 0;
-  for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
-    sigaction(kFatalSignals[i], &g_fatal.previous[i], nullptr);
-  }
-}
-
-// A stack for the fatal signals' handler, so that it runs even when the fault is a stack
-// overflow; installed only where the thread has none yet.
-alignas(16) char g_signal_stack[64 * 1024];
-
-void InstallSignalStack() {
-  stack_t current{};
-  if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0) return;
-  stack_t stack{};
-  stack.ss_sp = g_signal_stack;
-  stack.ss_size = sizeof g_signal_stack;
-  sigaltstack(&stack, nullptr);
-}
 
 constexpr int kEscDelayMs = 25;
 
@@ -146,46 +47,24 @@ std::string LocaleNameFromEnvironment() {
   return "";
 }
 
-// True for a locale name without a character set of its own beyond ASCII ("C", "POSIX", none),
-// or whose character set part says UTF-8 in any of its spellings.
-bool NamesAsciiOrUtf8(const std::string& name) {
-  if (name.empty() || name == "C" || name == "POSIX") return true;
-  const std::size_t dot = name.find('.');
-  if (dot == std::string::npos) return false;
-  std::string charset;
-  for (std::size_t i = dot + 1; i < name.size() && name[i] != '@'; ++i) {
-    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
-    if (c != '-' && c != '_') charset += c;
-  }
-  return charset == "utf8";
-}
-
-[[noreturn]] void RefuseLocale(const std::string& name, const std::string& what) {
-  throw ProgramExit(1, "Tapir: the locale \"" + name + "\" " + what +
-                           "; Tapir draws its screen in UTF-8 only. Start it in a UTF-8 locale "
-                           "(for example LC_ALL=C.UTF-8) on a terminal set to UTF-8.");
-}
-
 // The character type from the user's environment when it is UTF-8. A plain C or POSIX locale
 // takes the first UTF-8 locale there is instead; any other character set is refused, since
 // the screen would reach such a terminal as garbage. Only LC_CTYPE changes, so number formats
 // and messages elsewhere stay the C ones.
 void SetUtf8Locale() {
   const std::string name = LocaleNameFromEnvironment();
+  std::optional<std::string> codeset;
   if (std::setlocale(LC_CTYPE, "") != nullptr) {
-    if (IsUtf8Locale()) return;
-    const char* codeset = nl_langinfo(CODESET);
-    const std::string charset = codeset != nullptr ? codeset : "";
-    if (charset != "ANSI_X3.4-1968") RefuseLocale(name, "uses the character set " + charset);
-  } else if (!NamesAsciiOrUtf8(name)) {
-    RefuseLocale(name, "is not installed here and does not name UTF-8");
+    const char* installed = nl_langinfo(CODESET);
+    codeset = installed != nullptr ? installed : "";
   }
-  for (const char* fallback : {"C.UTF-8", "en_US.UTF-8"}) {
+  const LocaleChoice choice = ChooseLocale(name, codeset);
+  if (choice.action == LocaleChoice::Action::kKeep) return;
+  if (choice.action == LocaleChoice::Action::kRefuse) throw ProgramExit(1, choice.refusal);
+  for (const char* fallback : kFallbackLocales) {
     if (std::setlocale(LC_CTYPE, fallback) != nullptr && IsUtf8Locale()) return;
   }
-  throw ProgramExit(1,
-                    "Tapir: no UTF-8 locale is available (tried the environment's, C.UTF-8 "
-                    "and en_US.UTF-8)");
+  throw ProgramExit(1, kNoUtf8LocaleMessage);
 }
 
 // Refuses a terminal type that curses cannot drive, or that cannot address the cursor (such as
@@ -194,17 +73,15 @@ void CheckTerminalType() {
   const char* term = std::getenv("TERM");
   const std::string type = term != nullptr ? term : "";
   int error = 0;
-  if (type.empty() || setupterm(type.c_str(), STDOUT_FILENO, &error) != OK) {
-    throw ProgramExit(1, "Tapir: cannot drive a terminal of type \"" + type +
-                             "\"; set TERM to the terminal's type (for example xterm-256color)");
+  const bool known = !type.empty() && setupterm(type.c_str(), STDOUT_FILENO, &error) == OK;
+  bool places_cursor = false;
+  if (known) {
+    const char* cup = tigetstr("cup");
+    places_cursor = cup != nullptr && cup != reinterpret_cast<const char*>(-1);
+    del_curterm(cur_term);
   }
-  const char* cup = tigetstr("cup");
-  const bool addressable = cup != nullptr && cup != reinterpret_cast<const char*>(-1);
-  del_curterm(cur_term);
-  if (!addressable) {
-    throw ProgramExit(1, "Tapir: a terminal of type \"" + type +
-                             "\" cannot place the cursor, which a full screen needs; set TERM to "
-                             "the terminal's type (for example xterm-256color)");
+  if (const std::optional<std::string> refusal = TerminalTypeRefusal(type, known, places_cursor)) {
+    throw ProgramExit(1, *refusal);
   }
 }
 
@@ -220,56 +97,23 @@ void BreakKeyRaisesSigint() {
   if (tcsetattr(STDIN_FILENO, TCSANOW, &modes) == 0) def_prog_mode();
 }
 
+// The terminal's string capability `name`, empty if it has none.
+std::string Capability(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return "";
+  return value;
+}
+
+// The bytes that undo, for a signal that cannot unwind, what taking the terminal over set up
+// beyond its modes: the attributes and colours, the keypad, the cursor, the alternate screen.
+// Whatever mode the terminal is later set to that outlives the program has its reset here.
+std::string RestoreBytes() {
+  std::string bytes;
+  for (const char* name : {"sgr0", "op", "rmkx", "cnorm", "rmcup"}) bytes += Capability(name);
+  return bytes;
+}
+
 }  // namespace
-
-// Signal handlers that only write the signal's number to a pipe, which the key wait watches.
-// The dispositions found are put back on destruction.
-class NcursesTerminal::SignalPipe {
- public:
-  SignalPipe() {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-      throw ProgramExit(1, std::string("Tapir: cannot create a pipe: ") + std::strerror(errno));
-    }
-    read_fd_ = fds[0];
-    write_fd_ = fds[1];
-    g_signal_fd = write_fd_;
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;  // other system calls go on undisturbed
-    for (std::size_t i = 0; i < std::size(kHandledSignals); ++i) {
-      sigaction(kHandledSignals[i], &action, &saved_[i]);
-    }
-  }
-  ~SignalPipe() {
-    for (std::size_t i = 0; i < std::size(kHandledSignals); ++i) {
-      sigaction(kHandledSignals[i], &saved_[i], nullptr);
-    }
-    g_signal_fd = -1;
-    close(read_fd_);
-    close(write_fd_);
-  }
-  SignalPipe(const SignalPipe&) = delete;
-  SignalPipe& operator=(const SignalPipe&) = delete;
-
-  int ReadFd() const { return read_fd_; }
-  // The signals that arrived since the last call, oldest first.
-  std::vector<int> Drain() const {
-    std::vector<int> signals;
-    unsigned char buffer[64];
-    ssize_t n;
-    while ((n = read(read_fd_, buffer, sizeof buffer)) > 0) {
-      signals.insert(signals.end(), buffer, buffer + n);
-    }
-    return signals;
-  }
-
- private:
-  int read_fd_ = -1;
-  int write_fd_ = -1;
-  struct sigaction saved_[std::size(kHandledSignals)]{};
-};
 
 NcursesTerminal::NcursesTerminal(const VideoMemory& video, const Console& console,
                                  const CodePage& page)
@@ -282,7 +126,7 @@ NcursesTerminal::NcursesTerminal(const VideoMemory& video, const Console& consol
   termios found_modes{};
   tcgetattr(STDIN_FILENO, &found_modes);
   // Installed before curses starts, so that curses keeps its hands off these signals.
-  signals_ = std::make_unique<SignalPipe>();
+  signals_ = std::make_unique<TerminalSignals>();
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) {
     const char* term = std::getenv("TERM");
@@ -312,15 +156,14 @@ NcursesTerminal::NcursesTerminal(const VideoMemory& video, const Console& consol
     init_pair(p.pair, p.foreground, p.background);
   }
   fit_ = FitScreen(COLS, LINES, RowIsBlank(video_, 24));
-  InstallSignalStack();
-  ArmFatalRestore(found_modes);
+  signals_->ArmRestore(found_modes, RestoreBytes());
 }
 
 NcursesTerminal::~NcursesTerminal() { Restore(); }
 
 void NcursesTerminal::Restore() {
   if (screen_ == nullptr) return;
-  DisarmFatalRestore();
+  signals_->DisarmRestore();
   curs_set(1);
   endwin();
   delscreen(screen_);
@@ -452,7 +295,7 @@ CursesInput NcursesTerminal::NextInput() {
 }
 
 void NcursesTerminal::WaitForInput() {
-  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals_->ReadFd(), POLLIN, 0}};
+  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals_->WakeFd(), POLLIN, 0}};
   if (poll(fds, 2, -1) < 0) return;  // interrupted: the pipe tells why
   // The pipe is read only when it holds a signal, so a key costs no extra system call.
   if ((fds[1].revents & POLLIN) != 0) {

@@ -17,14 +17,16 @@ struct screen;  // the curses SCREEN, kept out of this header with the curses ma
 
 namespace tapir::platform {
 
+class TerminalSignals;
+
 // The text screen and the keyboard on a terminal through ncursesw. The 80x25 screen is drawn in
 // the terminal's top-left corner; on exactly 24 rows row 24 (unused) is left out; a smaller
 // terminal shows the size needed instead, where Esc ends the program with status 0.
 // SIGINT (also from the Ctrl-C key), SIGTERM, SIGHUP and SIGQUIT request the stop at once (see
 // stop_request.hpp) and end the key wait, as ProgramExit with status 255 (the break request),
-// 143, 129 and 131; a hang-up of the terminal also gives 129. On a fatal signal (SIGSEGV,
-// SIGBUS, SIGFPE, SIGILL, SIGABRT) the terminal's modes, screen and cursor are put back before
-// the signal takes its course.
+// 143, 129 and 131; a hang-up of the terminal also gives 129. On any other signal that ends the
+// program (terminal_signals.hpp) the terminal's modes, screen and cursor are put back before the
+// signal takes its course.
 class NcursesTerminal : public Display, public Keyboard {
  public:
   // Takes over the terminal (raw keys, no echo, the alternate screen). Throws ProgramExit(1),
@@ -34,7 +36,7 @@ class NcursesTerminal : public Display, public Keyboard {
   // shown, and typed characters taken, in the page.
   NcursesTerminal(const VideoMemory& video, const Console& console,
                   const CodePage& page = kCodePage437);
-  // Restores the terminal and puts the signal dispositions back.
+  // Restores the terminal and removes what it added to the signals' answers.
   ~NcursesTerminal() override;
   NcursesTerminal(const NcursesTerminal&) = delete;
   NcursesTerminal& operator=(const NcursesTerminal&) = delete;
@@ -53,8 +55,6 @@ class NcursesTerminal : public Display, public Keyboard {
   void Restore();
 
  private:
-  class SignalPipe;
-
   CursesInput NextInput();
   std::optional<CursesInput> InputReady();
   void WaitForInput();
@@ -64,7 +64,7 @@ class NcursesTerminal : public Display, public Keyboard {
   const VideoMemory& video_;
   const Console& console_;
   const CodePage& page_;
-  std::unique_ptr<SignalPipe> signals_;
+  std::unique_ptr<TerminalSignals> signals_;
   ::screen* screen_ = nullptr;
   Palette palette_ = Palette::For(0, 0);
   FrameDiff frame_;  // what curses was last given

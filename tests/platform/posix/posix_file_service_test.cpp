@@ -6,11 +6,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/program_exit.hpp"
 #include "support/temp_dir.hpp"
@@ -131,6 +133,21 @@ TEST(PosixFileServiceTest, FailuresComeWithTheSystemCode) {
   EXPECT_EQ(got, 0u);
   EXPECT_EQ(file->Read(buffer, 4, got), EIO);
   EXPECT_EQ(file->Close(), 0);
+}
+
+TEST(PosixFileServiceTest, FilesInNamesTheRegularFilesOfAFolder) {
+  support::TempDir dir;
+  dir.Write("a.gl4", "");
+  dir.Write("b", "");
+  std::filesystem::create_symlink("a.gl4", dir.path() / "link");
+  std::filesystem::create_symlink("missing", dir.path() / "dangling");
+  std::filesystem::create_directory(dir.path() / "sub");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  PosixFileService files;
+  std::vector<std::string> names = files.FilesIn(dir.path().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.gl4", "b", "link"}));
+  EXPECT_TRUE(files.FilesIn(dir / "missing").empty());
 }
 
 }  // namespace
