@@ -4,7 +4,6 @@
 // it stays readable on the normal screen.
 
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -34,7 +33,6 @@ namespace {
 
 [[noreturn]] void RunProgram(const std::vector<std::string>& arguments,
                              const tapir::trainer::ProgramEnvironment& environment,
-                             const tapir::platform::SoundEnvironment& sound,
                              std::string& recording_stop) {
   using namespace tapir;
   // Before the data files are read: a signal or a hang-up ends their reading too.
@@ -54,7 +52,7 @@ namespace {
       langdata::LayoutFromEnvironment(files, page, environment.layout);
   // So is a sound file that cannot be recorded to.
   const std::unique_ptr<platform::ToneGenerator> tone =
-      platform::OpenToneOutput(sound, recording_stop);
+      platform::OpenToneOutput(environment.sound, recording_stop);
   platform::VideoMemory video;
   platform::Console console(video);
   platform::NcursesTerminal terminal(video, console, page);
@@ -85,14 +83,12 @@ int main(int argc, char** argv) {
       trainer::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   const trainer::ProgramEnvironment environment =
       trainer::ReadProgramEnvironment(platform::ExecutablePath());
-  const platform::SoundEnvironment sound = platform::SoundEnvironmentFrom(
-      std::getenv("TAPIR_NO_SOUND"), std::getenv("TAPIR_SOUND_FILE"));
   int status = 0;
   std::string message;
   std::string recording_stop;
   try {
     if (command.Action == trainer::CommandAction::Train) {
-      RunProgram(command.LanguageArguments, environment, sound, recording_stop);
+      RunProgram(command.LanguageArguments, environment, recording_stop);
     }
     platform::PosixFileService files;
     status = trainer::RunInfoAction(command, environment.search, files, std::cout, std::cerr);

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/audio/audio_device.hpp"
-#include "platform/audio/sound_environment.hpp"
+#include "platform/sound_environment.hpp"
 #include "platform/audio/sound_recorder.hpp"
 #include "platform/audio/speaker_clock.hpp"
 #include "platform/audio/tone_scheduler.hpp"

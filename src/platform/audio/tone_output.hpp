@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/audio/sound_environment.hpp"
+#include "platform/sound_environment.hpp"
 #include "platform/ports.hpp"
 
 namespace tapir::platform {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tapir::platform {
 
@@ -10,8 +11,8 @@ struct SoundEnvironment {
   std::string file{};  // TAPIR_SOUND_FILE: the WAV file to record the session to; empty for none
 };
 
-// From the two variables' values, null where one is unset. TAPIR_NO_SOUND turns the sound off
+// From the two variables' values, empty where one is unset. TAPIR_NO_SOUND turns the sound off
 // when it is set to anything but an empty text or "0".
-SoundEnvironment SoundEnvironmentFrom(const char* no_sound, const char* sound_file);
+SoundEnvironment SoundEnvironmentFrom(std::string_view no_sound, std::string sound_file);
 
 }  // namespace tapir::platform
