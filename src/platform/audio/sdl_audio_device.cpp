@@ -49,17 +49,17 @@ std::optional<AudioFormat> SdlAudioDevice::Open(const AudioFormat& wanted, Audio
     sdl_->SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Tapir");
   }
   if (sdl_->InitSubSystem(SDL_INIT_AUDIO) != 0) return std::nullopt;
-  SDL_AudioSpec spec{};
-  spec.freq = wanted.sample_rate;
-  spec.format = AUDIO_F32SYS;
-  spec.channels = 1;
-  spec.samples = static_cast<Uint16>(wanted.buffer_samples);
-  spec.callback = Callback;
-  spec.userdata = this;
+  SDL_AudioSpec asked{};
+  asked.freq = wanted.sample_rate;
+  asked.format = AUDIO_F32SYS;
+  asked.channels = 1;
+  asked.samples = static_cast<Uint16>(wanted.buffer_samples);
+  asked.callback = Callback;
+  asked.userdata = this;
   SDL_AudioSpec obtained{};
   source_ = &source;
   // No changes allowed: SDL converts to whatever the hardware takes. The device opens paused.
-  device_ = sdl_->OpenAudioDevice(nullptr, 0, &spec, &obtained, 0);
+  device_ = sdl_->OpenAudioDevice(nullptr, 0, &asked, &obtained, 0);
   if (device_ == 0) {
     source_ = nullptr;
     sdl_->QuitSubSystem(SDL_INIT_AUDIO);
