@@ -10,14 +10,18 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 
-#include "platform/audio/sdl_tone_generator.hpp"
+#include "platform/audio/sdl_audio_device.hpp"
+#include "platform/audio/speaker.hpp"
 
 namespace {
 
-using tapir::platform::SdlToneGenerator;
+using tapir::platform::SdlAudioDevice;
+using tapir::platform::Speaker;
+using tapir::platform::SpeakerOptions;
 using tapir::platform::ToneOutputState;
 
 constexpr std::chrono::seconds kWindow{5};
@@ -72,7 +76,7 @@ const char* Name(ToneOutputState state) {
 
 void IdleGenerator(const char* driver) {
   setenv("SDL_AUDIODRIVER", driver, 1);
-  SdlToneGenerator generator;
+  Speaker generator(std::make_unique<SdlAudioDevice>(), SpeakerOptions{});
   if (generator.WaitWhile(ToneOutputState::kOpening, std::chrono::seconds(30)) ==
       ToneOutputState::kUnavailable) {
     std::printf("  driver %s: no device\n", driver);
@@ -107,7 +111,6 @@ void SubsystemAlone(const char* driver) {
 int main() {
   const auto file = std::filesystem::temp_directory_path() / "tapir_bench_idle.raw";
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-  unsetenv("TAPIR_NO_SOUND");
   std::printf("Context switches of the whole process while its main thread sleeps:\n");
   Report("no generator");
   IdleGenerator("dummy");

@@ -12,18 +12,21 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/audio/sdl_tone_generator.hpp"
+#include "platform/audio/sdl_audio_device.hpp"
+#include "platform/audio/speaker.hpp"
 #include "platform/audio/tone_renderer.hpp"
 #include "platform/audio/tone_scheduler.hpp"
 
 namespace {
 
-using tapir::platform::SdlToneGenerator;
-using tapir::platform::SdlToneOptions;
+using tapir::platform::SdlAudioDevice;
+using tapir::platform::Speaker;
+using tapir::platform::SpeakerOptions;
 using tapir::platform::ToneOutputState;
 using Clock = std::chrono::steady_clock;
 
@@ -39,8 +42,7 @@ Summary Summarize(std::vector<double> values) {
 }
 
 void DelayAccuracy() {
-  setenv("TAPIR_NO_SOUND", "1", 1);
-  SdlToneGenerator generator;
+  Speaker generator(std::make_unique<SdlAudioDevice>(), SpeakerOptions{.sound = {.off = true}});
   std::printf("DelayMs overshoot (us): requested, median, p99, max; CPU per wait (us, median)\n");
   const auto thread_cpu_us = [] {
     timespec t{};
@@ -62,7 +64,6 @@ void DelayAccuracy() {
     std::printf("  %3d ms  %7.1f %7.1f %7.1f   %6.1f\n", ms, s.median, s.p99, s.max,
                 Summarize(cpu).median);
   }
-  unsetenv("TAPIR_NO_SOUND");
 }
 
 void StartUp(const char* driver) {
@@ -71,7 +72,7 @@ void StartUp(const char* driver) {
   ToneOutputState state;
   {
     start = Clock::now();
-    SdlToneGenerator generator;
+    Speaker generator(std::make_unique<SdlAudioDevice>(), SpeakerOptions{});
     constructed = Clock::now();
     state = generator.WaitWhile(ToneOutputState::kOpening, std::chrono::seconds(30));
     opened = Clock::now();
@@ -80,7 +81,7 @@ void StartUp(const char* driver) {
   const auto destroyed = Clock::now();
   // Destroyed at once, while the device thread may still be opening.
   const auto early = Clock::now();
-  { SdlToneGenerator generator; }
+  { Speaker generator(std::make_unique<SdlAudioDevice>(), SpeakerOptions{}); }
   const auto early_done = Clock::now();
   std::printf(
       "Start-up, driver %-5s: constructor %.0f us; device %s after %.1f ms; destructor %.1f ms, "
@@ -92,7 +93,7 @@ void StartUp(const char* driver) {
 
 void QueueCost() {
   setenv("SDL_AUDIODRIVER", "disk", 1);
-  SdlToneGenerator generator;
+  Speaker generator(std::make_unique<SdlAudioDevice>(), SpeakerOptions{});
   generator.WaitWhile(ToneOutputState::kOpening, std::chrono::seconds(30));
   generator.KeepRunning(true);
   constexpr int kPairs = 20000;
@@ -179,7 +180,7 @@ void RenderCost() {
 // loading included.
 void FirstToneLatency(const char* driver) {
   setenv("SDL_AUDIODRIVER", driver, 1);
-  SdlToneGenerator generator(SdlToneOptions{.open_on_first_tone = true});
+  Speaker generator(std::make_unique<SdlAudioDevice>(), SpeakerOptions{.open_on_first_tone = true});
   const std::int64_t before = generator.RenderedSamples();
   const auto start = Clock::now();
   generator.StartTone(1000);
@@ -233,12 +234,13 @@ std::vector<std::size_t> ToneLengths(const std::filesystem::path& file) {
 void ReopenLatency(const char* driver) {
   setenv("SDL_AUDIODRIVER", driver, 1);
   const auto recording = std::filesystem::temp_directory_path() / "tapir_bench_reopen.wav";
-  setenv("TAPIR_SOUND_FILE", recording.c_str(), 1);
   std::vector<double> to_running;
   std::vector<double> to_callback;
   constexpr int kReopenings = 30;
   {
-    SdlToneGenerator generator(SdlToneOptions{.idle_close = std::chrono::milliseconds(50)});
+    Speaker generator(std::make_unique<SdlAudioDevice>(),
+                      SpeakerOptions{.sound = {.file = recording.string()},
+                                     .idle_close = std::chrono::milliseconds(50)});
     generator.WaitWhile(ToneOutputState::kOpening, std::chrono::seconds(30));
     for (int i = 0; i < kReopenings; ++i) {
       if (generator.WaitWhile(ToneOutputState::kRunning, std::chrono::seconds(30)) !=
@@ -259,7 +261,6 @@ void ReopenLatency(const char* driver) {
     }
     generator.WaitWhile(ToneOutputState::kRunning, std::chrono::seconds(30));
   }
-  unsetenv("TAPIR_SOUND_FILE");
   const std::vector<std::size_t> lengths = ToneLengths(recording);
   std::filesystem::remove(recording);
   const auto whole = std::count_if(lengths.begin(), lengths.end(),

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -27,7 +28,8 @@
 #include <vector>
 
 #include "metronome/metronome.hpp"
-#include "platform/audio/sdl_tone_generator.hpp"
+#include "platform/audio/sdl_audio_device.hpp"
+#include "platform/audio/speaker.hpp"
 #include "platform/posix/thread_timer.hpp"
 #include "platform/time_of_day.hpp"
 #include "screen/beep.hpp"
@@ -170,13 +172,13 @@ int main(int argc, char** argv) {
   // What is heard: the session's recording.
   const auto recording = std::filesystem::temp_directory_path() /
                          ("tapir_bench_beats_" + std::to_string(getpid()) + ".wav");
-  setenv("TAPIR_SOUND_FILE", recording.c_str(), 1);
   const std::string load_before = LoadAverage();
   const std::vector<pid_t> load = StartLoad(busy);
 
   platform::TimeOfDayCounter counter(0);
   platform::ThreadTimer timer(&counter);
-  platform::SdlToneGenerator sdl;
+  platform::Speaker sdl(std::make_unique<platform::SdlAudioDevice>(),
+                        platform::SpeakerOptions{.sound = {.file = recording.string()}});
   StampingTone tone(sdl.FromTimerRoutine());
   ThreadSpy spy(&counter, tone);
   timer.SetRoutine(&spy);

@@ -186,7 +186,9 @@ ProgramEnvironment ReadProgramEnvironment(std::string executable) {
   };
   return {.search = {variable("HOME"), variable("XDG_DATA_HOME"), variable("XDG_DATA_DIRS"),
                      variable("XDG_CONFIG_HOME"), std::move(executable)},
-          .layout = {variable("TAPIR_LAYOUT"), variable("TAPIR_KEYMAP")}};
+          .layout = {variable("TAPIR_LAYOUT"), variable("TAPIR_KEYMAP")},
+          .sound = platform::SoundEnvironmentFrom(variable("TAPIR_NO_SOUND"),
+                                                  variable("TAPIR_SOUND_FILE"))};
 }
 
 std::vector<ListedLanguage> ListLanguages(const langdata::SearchEnvironment& env,

@@ -8,6 +8,7 @@
 #include "langdata/layout_choice.hpp"
 #include "langdata/search_path.hpp"
 #include "platform/ports.hpp"
+#include "platform/sound_environment.hpp"
 
 namespace tapir::trainer {
 
@@ -32,6 +33,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 struct ProgramEnvironment {
   langdata::SearchEnvironment search;  // with the program's own path
   langdata::LayoutNames layout;
+  platform::SoundEnvironment sound;
 };
 
 // The environment as this process has it, with the program's own path.

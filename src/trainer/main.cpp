@@ -67,7 +67,8 @@ class KeyboardServed {
   std::optional<langdata::LayoutChoice> layout =
       langdata::LayoutFromEnvironment(files, page, environment.layout);
   // So is a sound file that cannot be recorded to.
-  const std::unique_ptr<platform::ToneGenerator> tone = platform::OpenToneOutput(recording_stop);
+  const std::unique_ptr<platform::ToneGenerator> tone =
+      platform::OpenToneOutput(environment.sound, recording_stop);
   platform::VideoMemory video;
   platform::Console console(video);
   platform::NcursesTerminal terminal(video, console, page);

@@ -1,12 +1,18 @@
-#include "platform/audio/sdl_tone_generator.hpp"
+#include <memory>
+
+#include "platform/audio/sdl_audio_device.hpp"
+#include "platform/audio/speaker.hpp"
 #include "platform/audio/tone_output.hpp"
 
 namespace tapir::platform {
 
-std::unique_ptr<ToneGenerator> OpenToneOutput(std::string& recording_stop) {
+std::unique_ptr<ToneGenerator> OpenToneOutput(const SoundEnvironment& sound,
+                                              std::string& recording_stop) {
   // SDL is loaded when the first tone is due, not at start-up.
-  return std::make_unique<SdlToneGenerator>(
-      SdlToneOptions{.open_on_first_tone = true, .recording_stop = &recording_stop});
+  return std::make_unique<Speaker>(
+      std::make_unique<SdlAudioDevice>(),
+      SpeakerOptions{
+          .sound = sound, .open_on_first_tone = true, .recording_stop = &recording_stop});
 }
 
 }  // namespace tapir::platform

@@ -12,9 +12,9 @@ class SilentToneGenerator : public ToneGenerator {
  public:
   void StartTone(std::uint16_t /*hz*/) override {}
   void StopTone() override {}
-  // Waits until the deadline on the steady clock: a sleep, then a short spin. Returns early once
-  // a stop is requested (stop_request.hpp). The keyboard served takes its keys every 10 ms of a
-  // wait as long or longer.
+  // Waits the time on the steady clock as the speaker does (WaitPreciselyUntil); returns early
+  // once a stop is requested (stop_request.hpp). The keyboard served takes its keys every 10 ms
+  // of a wait as long or longer.
   void DelayMs(std::uint16_t ms) override;
   void ServeKeyboard(Keyboard* keyboard) override { keyboard_ = keyboard; }
 

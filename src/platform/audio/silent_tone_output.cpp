@@ -3,8 +3,9 @@
 
 namespace tapir::platform {
 
-// Nothing is recorded, so nothing can stop short.
-std::unique_ptr<ToneGenerator> OpenToneOutput(std::string& /*recording_stop*/) {
+// Nothing sounds and nothing is recorded, so nothing can stop short.
+std::unique_ptr<ToneGenerator> OpenToneOutput(const SoundEnvironment& /*sound*/,
+                                              std::string& /*recording_stop*/) {
   return std::make_unique<SilentToneGenerator>();
 }
 

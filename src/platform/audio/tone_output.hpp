@@ -3,16 +3,18 @@
 #include <memory>
 #include <string>
 
+#include "platform/sound_environment.hpp"
 #include "platform/ports.hpp"
 
 namespace tapir::platform {
 
-// The program's tone output: SDL2's audio, loaded when the first tone is due, or silence in a
-// build without sound (TAPIR_SOUND=OFF). The recording that TAPIR_SOUND_FILE asks for is made
-// here, so this comes before the terminal is taken over: a name that cannot be recorded to ends
-// the program (ProgramExit, kRecordingStatus) with the terminal untouched. Once the generator
-// is destroyed, `recording_stop` holds the line telling that the recording stopped short, if
-// it did.
-std::unique_ptr<ToneGenerator> OpenToneOutput(std::string& recording_stop);
+// The program's tone output: the Speaker on SDL2's audio, loaded when the first tone is due, or
+// silence in a build without sound (TAPIR_SOUND=OFF), which also ignores `sound`. The recording
+// that `sound` asks for is made here, so this comes before the terminal is taken over: a name
+// that cannot be recorded to ends the program (ProgramExit, kRecordingStatus) with the terminal
+// untouched. Once the generator is destroyed, `recording_stop` holds the line telling that the
+// recording stopped short, if it did.
+std::unique_ptr<ToneGenerator> OpenToneOutput(const SoundEnvironment& sound,
+                                              std::string& recording_stop);
 
 }  // namespace tapir::platform

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tapir::platform {
+
+// What the environment asks of the sound, read once at start-up.
+struct SoundEnvironment {
+  bool off = false;    // TAPIR_NO_SOUND: no sound at all, the audio libraries never loaded
+  std::string file{};  // TAPIR_SOUND_FILE: the WAV file to record the session to; empty for none
+};
+
+// From the two variables' values, empty where one is unset. TAPIR_NO_SOUND turns the sound off
+// when it is set to anything but an empty text or "0".
+SoundEnvironment SoundEnvironmentFrom(std::string_view no_sound, std::string sound_file);
+
+}  // namespace tapir::platform
