@@ -6,6 +6,7 @@
 #include <csignal>
 #include <utility>
 
+#include "platform/audio/precise_wait.hpp"
 #include "platform/stop_request.hpp"
 
 namespace tapir::platform {

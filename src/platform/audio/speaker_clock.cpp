@@ -20,8 +20,7 @@ std::int64_t SteadySpeakerClock::Now() {
       .count();
 }
 
-void SteadySpeakerClock::WaitUntil(std::int64_t deadline_ns, bool stoppable,
-                                   Keyboard* keyboard) {
+void SteadySpeakerClock::WaitUntil(std::int64_t deadline_ns, bool stoppable, Keyboard* keyboard) {
   WaitPreciselyUntil(TimePoint(deadline_ns), stoppable, keyboard);
 }
 
