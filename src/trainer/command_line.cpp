@@ -184,11 +184,17 @@ ProgramEnvironment ReadProgramEnvironment(std::string executable) {
     const char* value = std::getenv(name);
     return std::string(value != nullptr ? value : "");
   };
+  std::string locale;
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    locale = variable(name);
+    if (!locale.empty()) break;
+  }
   return {.search = {variable("HOME"), variable("XDG_DATA_HOME"), variable("XDG_DATA_DIRS"),
                      variable("XDG_CONFIG_HOME"), std::move(executable)},
           .layout = {variable("TAPIR_LAYOUT"), variable("TAPIR_KEYMAP")},
           .sound = platform::SoundEnvironmentFrom(variable("TAPIR_NO_SOUND"),
-                                                  variable("TAPIR_SOUND_FILE"))};
+                                                  variable("TAPIR_SOUND_FILE")),
+          .terminal = {variable("TERM"), std::move(locale)}};
 }
 
 std::vector<ListedLanguage> ListLanguages(const langdata::SearchEnvironment& env,

@@ -9,6 +9,7 @@
 #include "langdata/search_path.hpp"
 #include "platform/ports.hpp"
 #include "platform/sound_environment.hpp"
+#include "platform/terminal_environment.hpp"
 
 namespace tapir::trainer {
 
@@ -34,6 +35,7 @@ struct ProgramEnvironment {
   langdata::SearchEnvironment search;  // with the program's own path
   langdata::LayoutNames layout;
   platform::SoundEnvironment sound;
+  platform::TerminalEnvironment terminal;
 };
 
 // The environment as this process has it, with the program's own path.

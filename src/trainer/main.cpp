@@ -71,7 +71,7 @@ class KeyboardServed {
       platform::OpenToneOutput(environment.sound, recording_stop);
   platform::VideoMemory video;
   platform::Console console(video);
-  platform::NcursesTerminal terminal(video, console, page);
+  platform::NcursesTerminal terminal(video, console, environment.terminal, page);
   const KeyboardServed served(*tone, terminal);
   platform::TimeOfDayCounter time_of_day(platform::TicksSinceMidnight());
   platform::ThreadTimer timer(&time_of_day);

@@ -85,23 +85,14 @@ bool IsUtf8Locale() {
   return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
 }
 
-// The locale the environment names for the character type, as setlocale looks it up.
-std::string LocaleNameFromEnvironment() {
-  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && *value != '\0') return value;
-  }
-  return "";
-}
-
 // The character type from the user's environment when it is UTF-8. A plain C or POSIX locale
 // takes the first UTF-8 locale there is instead; any other character set is refused, since
 // the screen would reach such a terminal as garbage. Only LC_CTYPE changes, so number formats
 // and messages elsewhere stay the C ones.
-void SetUtf8Locale() {
-  const std::string name = LocaleNameFromEnvironment();
+void SetUtf8Locale(const std::string& name) {
   std::optional<std::string> codeset;
-  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+  // The name as the environment gives it; none is the C locale, as setlocale's "" would take it.
+  if (std::setlocale(LC_CTYPE, name.empty() ? "C" : name.c_str()) != nullptr) {
     const char* installed = nl_langinfo(CODESET);
     codeset = installed != nullptr ? installed : "";
   }
@@ -116,9 +107,7 @@ void SetUtf8Locale() {
 
 // Refuses a terminal type that curses cannot drive, or that cannot address the cursor (such as
 // "dumb"), on which the screen would come out as a stream of text.
-void CheckTerminalType() {
-  const char* term = std::getenv("TERM");
-  const std::string type = term != nullptr ? term : "";
+void CheckTerminalType(const std::string& type) {
   int error = 0;
   const bool known = !type.empty() && setupterm(type.c_str(), STDOUT_FILENO, &error) == OK;
   bool places_cursor = false;
@@ -168,22 +157,20 @@ std::string RestoreBytes() {
 }  // namespace
 
 NcursesTerminal::NcursesTerminal(const VideoMemory& video, const Console& console,
-                                 const CodePage& page)
+                                 const TerminalEnvironment& environment, const CodePage& page)
     : video_(video), console_(console), page_(page) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     throw ProgramExit(1, "Tapir: standard input and output must be a terminal");
   }
-  SetUtf8Locale();
-  CheckTerminalType();
+  SetUtf8Locale(environment.locale);
+  CheckTerminalType(environment.term);
   termios found_modes{};
   tcgetattr(STDIN_FILENO, &found_modes);
   // Installed before curses starts, so that curses keeps its hands off these signals.
   signals_ = std::make_unique<TerminalSignals>();
-  screen_ = newterm(nullptr, stdout, stdin);
+  screen_ = newterm(environment.term.c_str(), stdout, stdin);
   if (screen_ == nullptr) {
-    const char* term = std::getenv("TERM");
-    throw ProgramExit(1, std::string("Tapir: cannot drive a terminal of type \"") +
-                             (term != nullptr ? term : "") + "\"");
+    throw ProgramExit(1, "Tapir: cannot drive a terminal of type \"" + environment.term + "\"");
   }
   set_term(screen_);
   // Until its first suspension ncurses writes its output out after every cursor motion, several

@@ -12,6 +12,7 @@
 #include "platform/terminal/key_reader.hpp"
 #include "platform/terminal/palette.hpp"
 #include "platform/terminal/screen_fit.hpp"
+#include "platform/terminal_environment.hpp"
 #include "platform/video_memory.hpp"
 
 struct screen;  // the curses SCREEN, kept out of this header with the curses macros
@@ -34,10 +35,11 @@ class NcursesTerminal : public Display, public Keyboard {
   // terminal's description has it: the BE and BD capabilities). Throws ProgramExit(1),
   // before the terminal is touched, when standard input or output is no terminal, when the
   // locale's character set is neither UTF-8 nor plain ASCII (a C or POSIX locale is exchanged
-  // for a UTF-8 one), or when the terminal type cannot place the cursor. The cells' bytes are
-  // shown, and typed characters taken, in the page.
+  // for a UTF-8 one), or when the terminal type cannot place the cursor; the type and the locale
+  // are the environment's as main read it. The cells' bytes are shown, and typed characters
+  // taken, in the page.
   NcursesTerminal(const VideoMemory& video, const Console& console,
-                  const CodePage& page = kCodePage437);
+                  const TerminalEnvironment& environment, const CodePage& page = kCodePage437);
   // Restores the terminal and removes what it added to the signals' answers.
   ~NcursesTerminal() override;
   NcursesTerminal(const NcursesTerminal&) = delete;

@@ -107,7 +107,6 @@ class TerminalChild {
 
  private:
   [[noreturn]] static void RunChild(int report_fd, int go_fd) {
-    setenv("TERM", "xterm-256color", 1);
     unsetenv("LINES");
     unsetenv("COLUMNS");
     auto report = [report_fd](const std::string& text) {
@@ -121,7 +120,7 @@ class TerminalChild {
     console.GotoXY(5, 3);
     console.SetCursorVisible(false);  // so that only the restored terminal shows it
     try {
-      NcursesTerminal terminal(video, console);
+      NcursesTerminal terminal(video, console, TerminalEnvironment{"xterm-256color", "C.UTF-8"});
       terminal.Present();
       report("ready");
       for (;;) report(std::to_string(terminal.ReadKey()));
@@ -287,7 +286,7 @@ TEST(NcursesTerminalTest, RefusesStandardInputThatIsNoTerminal) {
   int status = -1;
   std::string message;
   try {
-    NcursesTerminal terminal(video, console);
+    NcursesTerminal terminal(video, console, TerminalEnvironment{"xterm-256color", "C.UTF-8"});
   } catch (const ProgramExit& e) {
     status = e.status();
     message = e.message();
