@@ -3,9 +3,20 @@
 include(GNUInstallDirs)
 
 install(TARGETS tapir RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+set(TAPIR_PROGRAMS tapir)
 if(TARGET tapir-language)
   install(TARGETS tapir-language RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  list(APPEND TAPIR_PROGRAMS tapir-language)
 endif()
+# A stripped installation (`cmake --install --strip`, and the package) also loses the compiler's
+# notes (.comment, .note), which plain `strip` keeps, as Debian's own packages do.
+foreach(program IN LISTS TAPIR_PROGRAMS)
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${program}>\"
+    COMMAND_ERROR_IS_FATAL ANY)
+endif()")
+endforeach()
 
 # Every shipped language's files and color.ini, whichever languages there are: the build's data
 # folder holds them ready to run (text files copied from data/, tables unpacked from its archive),
@@ -39,8 +50,22 @@ endforeach()
 add_custom_target(tapir_man_pages ALL DEPENDS ${TAPIR_COMPRESSED_MAN_PAGES})
 install(FILES ${TAPIR_COMPRESSED_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# The package's history in Debian's changelog format, compressed as Debian ships it: the
+# changelog.gz of a package that is its own upstream.
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog TAPIR_CHANGELOG_TOP LIMIT_COUNT 1)
+if(NOT TAPIR_CHANGELOG_TOP MATCHES "^tapir \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/changelog: its latest entry is not version ${PROJECT_VERSION}")
+endif()
+set(TAPIR_CHANGELOG ${PROJECT_BINARY_DIR}/changelog.gz)
+add_custom_command(OUTPUT ${TAPIR_CHANGELOG}
+  COMMAND sh -c "\"$1\" -9 -n -c \"$2\" > \"$3\"" sh ${TAPIR_GZIP}
+    ${PROJECT_SOURCE_DIR}/packaging/changelog ${TAPIR_CHANGELOG}
+  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
+  COMMENT "Compressing the changelog"
+  VERBATIM)
+add_custom_target(tapir_changelog ALL DEPENDS ${TAPIR_CHANGELOG})
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/copyright
-  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  ${TAPIR_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/tapir.bash-completion
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME tapir)
 
