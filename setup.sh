@@ -14,7 +14,7 @@ if [ "$mode" = test ] || [ "$mode" = fuzz ]; then
 fi
 if [ "$mode" = test ]; then
   packages+=(libgtest-dev libgmock-dev libvterm-dev libhunspell-dev wamerican
-    wngerman wfrench wspanish witalian wportuguese wpolish hunspell-ru groff-base)
+    wngerman wfrench wspanish witalian wportuguese wpolish hunspell-ru groff-base lintian)
 fi
 
 missing=()

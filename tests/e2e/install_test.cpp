@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -162,27 +163,45 @@ TEST(InstallTest, BashCompletionOffersOptionsLanguagesAndTablePaths) {
   }
 }
 
-// The package is made from the same rules by cpack; installing it needs root and changes the
-// machine, which a test does not do: its contents and fields are checked instead.
-TEST(PackageTest, DebianPackageHoldsTheInstallationWithItsDepends) {
-  if (!fs::exists("/usr/bin/dpkg-deb") || !fs::exists("/usr/bin/dpkg-shlibdeps")) {
-    GTEST_SKIP() << "dpkg-deb or dpkg-shlibdeps missing";
+// The package is made from the same rules by cpack, once for the tests below; installing it
+// needs root and changes the machine, which a test does not do: its contents and fields are
+// checked instead, and Debian's own checker judges it.
+class PackageTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!fs::exists("/usr/bin/dpkg-deb") || !fs::exists("/usr/bin/dpkg-shlibdeps")) return;
+    dir_ = std::make_unique<TempDir>();
+    const PipedResult pack =
+        RunPiped(TAPIR_CPACK_COMMAND,
+                 {"-G", "DEB", "--config", std::string(TAPIR_BUILD_DIR) + "/CPackConfig.cmake",
+                  "-B", dir_->path().string()},
+                 dir_->path(), {}, {}, kToolTimeout);
+    pack_output_ = pack.out + pack.err;
+    if (pack.status != 0) return;
+    const PipedResult arch = RunPiped("/usr/bin/dpkg", {"--print-architecture"}, dir_->path(), {});
+    deb_ = (dir_->path() / ("tapir_2.91_" + arch.out.substr(0, arch.out.find('\n')) + ".deb"))
+               .string();
   }
-  TempDir dir;
-  const PipedResult pack =
-      RunPiped(TAPIR_CPACK_COMMAND,
-               {"-G", "DEB", "--config", std::string(TAPIR_BUILD_DIR) + "/CPackConfig.cmake", "-B",
-                dir.path().string()},
-               dir.path(), {}, {}, kToolTimeout);
-  ASSERT_EQ(pack.status, 0) << pack.out << pack.err;
-  const PipedResult arch = RunPiped("/usr/bin/dpkg", {"--print-architecture"}, dir.path(), {});
-  const std::string deb =
-      (dir.path() / ("tapir_2.91_" + arch.out.substr(0, arch.out.find('\n')) + ".deb")).string();
-  ASSERT_TRUE(fs::is_regular_file(deb)) << pack.out;
+  static void TearDownTestSuite() {
+    dir_.reset();
+    deb_.clear();
+    pack_output_.clear();
+  }
+  void SetUp() override {
+    if (dir_ == nullptr) GTEST_SKIP() << "dpkg-deb or dpkg-shlibdeps missing";
+    ASSERT_TRUE(fs::is_regular_file(deb_)) << pack_output_;
+  }
 
+  static inline std::unique_ptr<TempDir> dir_;
+  static inline std::string pack_output_;
+  static inline std::string deb_;  // empty when cpack failed
+};
+
+TEST_F(PackageTest, DebianPackageHoldsTheInstallationWithItsDepends) {
+  const std::string& deb = deb_;
   const PipedResult fields = RunPiped(
       "/usr/bin/dpkg-deb", {"-f", deb, "Package", "Version", "Depends", "Recommends", "Suggests"},
-      dir.path(), {});
+      dir_->path(), {});
   EXPECT_NE(fields.out.find("Package: tapir\n"), std::string::npos) << fields.out;
   EXPECT_NE(fields.out.find("Version: 2.91\n"), std::string::npos) << fields.out;
   const std::string depends = fields.out.substr(0, fields.out.find("\nRecommends:"));
@@ -196,13 +215,55 @@ TEST(PackageTest, DebianPackageHoldsTheInstallationWithItsDepends) {
   EXPECT_EQ(depends.find("libsndfile"), std::string::npos) << depends;
   const bool suggests = fields.out.find("\nSuggests: libsndfile1") != std::string::npos;
   EXPECT_EQ(suggests, TAPIR_SOUND_BUILT == 1) << fields.out;
-  const PipedResult contents = RunPiped("/usr/bin/dpkg-deb", {"-c", deb}, dir.path(), {});
+  const PipedResult contents = RunPiped("/usr/bin/dpkg-deb", {"-c", deb}, dir_->path(), {});
   for (const char* file :
        {"./usr/bin/tapir\n", "./usr/share/tapir/eng.gl4\n", "./usr/share/tapir/color.ini\n",
         "./usr/share/man/man1/tapir.1.gz\n", "./usr/share/man/man1/tapir-language.1.gz\n",
-        "./usr/share/doc/tapir/copyright\n", "./usr/share/bash-completion/completions/tapir\n"}) {
+        "./usr/share/doc/tapir/copyright\n", "./usr/share/doc/tapir/changelog.gz\n",
+        "./usr/share/bash-completion/completions/tapir\n"}) {
     EXPECT_NE(contents.out.find(file), std::string::npos) << file << contents.out;
   }
+  // No file is dated before the tables were made (the archive keeps none of their own).
+  std::istringstream listing(contents.out);
+  for (std::string row; std::getline(listing, row);) {
+    EXPECT_EQ(row.find(" 1970-01-01 "), std::string::npos) << row;
+  }
+}
+
+// Debian's checker finds no error and no warning. Of its notes, the one kept: the 47 MB of
+// tables are the same on every architecture, and one package of them for all would be the
+// archive's way. The notes on hardening are expected only where the build leaves it out:
+// fortified calls need an optimised build without the sanitizers (these tests are compiled with
+// the program's flags, so _FORTIFY_SOURCE says which), and all of it is off without
+// TAPIR_HARDENING (the stack protector's macro says so).
+TEST_F(PackageTest, LintianFindsNoErrorOrWarning) {
+  if (!fs::exists("/usr/bin/lintian")) GTEST_SKIP() << "lintian missing";
+  const PipedResult r = RunPiped("/usr/bin/lintian", {"--display-info", "--pedantic", deb_},
+                                 dir_->path(), {}, {}, kToolTimeout);
+  ASSERT_TRUE(r.status.has_value()) << r.out << r.err;
+  std::vector<std::string> kept = {"arch-dep-package-has-big-usr-share"};
+#if !defined(_FORTIFY_SOURCE)
+  kept.push_back("hardening-no-fortify-functions");
+#endif
+#if !defined(__SSP_STRONG__)
+  kept.insert(kept.end(), {"hardening-no-bindnow", "hardening-no-relro"});
+#endif
+  std::istringstream lines(r.out);
+  int tags = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() < 3 || line[1] != ':') continue;
+    ++tags;
+    const bool allowed =
+        (line[0] == 'I' || line[0] == 'P') &&
+        std::any_of(kept.begin(), kept.end(), [&](const std::string& tag) {
+          return line.find(": " + tag + " ") != std::string::npos ||
+                 line.ends_with(": " + tag);
+        });
+    EXPECT_TRUE(allowed) << line;
+  }
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  // The checker did look: a package this size always draws its one note.
+  EXPECT_GE(tags, 1) << r.out;
 }
 
 }  // namespace
