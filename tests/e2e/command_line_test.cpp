@@ -62,6 +62,13 @@ TEST(CommandLineEndToEnd, EachOptionPrintsOnItsStreamWithItsStatus) {
     if (found != std::string::npos) at = found;
   }
 
+  // -h is --help, not a language named "-h".
+  const PipedResult short_help = RunPiped(TrainerBinary(), {"-h"}, dir.path(), {});
+  EXPECT_EQ(short_help.status, 0);
+  EXPECT_EQ(short_help.err, "");
+  EXPECT_EQ(short_help.out, help.out);
+  EXPECT_NE(help.out.find("\n  -h, --help   "), std::string::npos) << help.out;
+
   const PipedResult version = RunPiped(TrainerBinary(), {"--version"}, dir.path(), {});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.err, "");
@@ -81,6 +88,7 @@ TEST(CommandLineEndToEnd, NoOptionTouchesTheTerminal) {
   };
   const Case kCases[] = {
       {"--help", 0, "Usage: tapir [OPTION] [LANGUAGE]"},
+      {"-h", 0, "Usage: tapir [OPTION] [LANGUAGE]"},
       {"--version", 0, "tapir 2.91"},
       {"--list", 0, ""},
       {"--bogus", 2, "tapir: unknown option '--bogus'"},
