@@ -75,10 +75,17 @@ Data files:
   A language's files are in code page 437 unless its .alp names another
   (850, 852 or 866) on a line "code page N" behind its letters.
 
+Sound:
+  Clicks, beeps and the metronome go through SDL2's audio, loaded with the
+  first tone; SDL picks the output unless SDL_AUDIODRIVER names one. With no
+  device to be had the session is silent, and after its closing line one more
+  says "no sound device; clicks, beeps and the metronome were silent".
+
 Environment:
   TAPIR_NO_SOUND    anything but 0: no sound, the audio system is not started
   SDL_AUDIODRIVER   SDL's audio output (pulseaudio, pipewire, alsa, dummy, ...)
-  TAPIR_SOUND_FILE  also record every tone to this WAV file (float, 48 kHz)
+  TAPIR_SOUND_FILE  also record every tone to this WAV file (float, 48 kHz),
+                    with or without a sound device
   TAPIR_LAYOUT      the keyboard picture shows this layout: qwerty, dvorak,
                     colemak, colemak-dh, de, fr, es, it, br, pl, ru, or a
                     layout file (the letter rows, 12, 11 and 10 keys a line)

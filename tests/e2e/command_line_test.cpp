@@ -36,6 +36,7 @@ TEST(CommandLineEndToEnd, EachOptionPrintsOnItsStreamWithItsStatus) {
                            "Ctrl-C",
                            "Enter",
                            "TAPIR_NO_SOUND",
+                           "no sound device; clicks, beeps and the metronome were",
                            "SDL_AUDIODRIVER",
                            "XDG_DATA_HOME",
                            "XDG_DATA_DIRS",
