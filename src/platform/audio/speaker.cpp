@@ -262,27 +262,24 @@ void Speaker::Run() {
   while (!shutting_down_) {
     if (state_ == ToneOutputState::kOpening) {
       lock.unlock();  // never call the device under the lock its stream takes
-      open = OpenDevice();
+      const bool streaming = OpenDevice();
       lock.lock();
-      if (rendering_alone_) {
-        // The first buffer at once, as a device's stream starts.
-        device_missing_ = true;
-        next_buffer_ns_ = clock_.Now();
-        open = false;
-      }
-      if (!open && !rendering_alone_) {
-        device_missing_ = true;
+      if (!streaming || rendering_alone_) device_missing_ = true;
+      if (!streaming) {
         inbox_.clear();
         SetState(ToneOutputState::kUnavailable);
         continue;
       }
       last_active_ns_ = clock_.Now();
       SetState(ToneOutputState::kRunning);
-      if (open) {
-        lock.unlock();
-        device_->Start();
-        lock.lock();
+      if (rendering_alone_) {
+        next_buffer_ns_ = clock_.Now();  // the first buffer at once, as a device's stream starts
+        continue;
       }
+      open = true;
+      lock.unlock();
+      device_->Start();
+      lock.lock();
       continue;
     }
     const bool alone = rendering_alone_ && state_ == ToneOutputState::kRunning;

@@ -123,6 +123,7 @@ class Speaker : public ToneGenerator, private AudioSource {
   bool Queue(const StampedTone& event);
   void Run();
   // Opens the device and makes the scheduler for the format it took; false when there is none.
+  // Without a device but with a recording, the stream is the speaker's own (rendering_alone_).
   bool OpenDevice();
   void SetState(ToneOutputState state);  // REQUIRES: mutex_ held
   // Where a wait begins: at the voice's start just before it, if any, else now. REQUIRES: mutex_
