@@ -52,8 +52,11 @@ std::vector<std::string> LanguageFolders(const SearchEnvironment& env) {
   if (IsAbsolute(env.Executable)) {
     const fs::path bin = fs::path(env.Executable).parent_path();
     AddFolder(folders, bin / ".." / "share" / "tapir");
-    AddFolder(folders, bin / "data");
-    AddFolder(folders, bin / ".." / "data");
+    // A program in a bin folder is installed; only a build folder has the checkout's data.
+    if (bin.filename() != "bin") {
+      AddFolder(folders, bin / "data");
+      AddFolder(folders, bin / ".." / "data");
+    }
   }
   return folders;
 }

@@ -31,8 +31,9 @@ inline constexpr std::string_view kCurrentFolder = ".";
 // The folders a language is looked for in, in order, each once: the current folder;
 // XDG_DATA_HOME/tapir (default ~/.local/share/tapir); every XDG_DATA_DIRS folder with /tapir
 // appended (default /usr/local/share:/usr/share); ../share/tapir beside the executable (an
-// installation under any prefix); for a binary in a checkout's build folder, data beside it (the
-// build's ready copy of the shipped languages) and then ../data (the checkout's own data/).
+// installation under any prefix); for a binary in a checkout's build folder (any folder but one
+// named bin, where an installed program lives), data beside it (the build's ready copy of the
+// shipped languages) and then ../data (the checkout's own data/).
 // Relative XDG values are ignored, as the XDG base directory rules ask.
 std::vector<std::string> LanguageFolders(const SearchEnvironment& env);
 

@@ -19,17 +19,27 @@ struct OptionEntry {
   std::string_view Name;
   CommandAction Action;
   std::string_view Help;
+  std::string_view Short = {};  // its one-letter spelling, if any
 };
 
 // The options, in the order --help shows them.
 constexpr std::array kOptions = {
-    OptionEntry{"--help", CommandAction::Help, "show this help and exit"},
+    OptionEntry{"--help", CommandAction::Help, "show this help and exit", "-h"},
     OptionEntry{"--version", CommandAction::Version, "show the version and licence and exit"},
     OptionEntry{"--list", CommandAction::List,
                 "list the languages found: name, alphabet, folder; and exit"},
 };
 
 constexpr std::string_view kEndOfOptions = "--";
+
+bool IsShortOption(std::string_view argument) {
+  return std::any_of(kOptions.begin(), kOptions.end(),
+                     [&](const OptionEntry& e) { return !e.Short.empty() && e.Short == argument; });
+}
+
+bool IsOption(std::string_view argument) {
+  return argument.starts_with("--") || IsShortOption(argument);
+}
 
 constexpr std::size_t kOptionWidth = 13;
 
@@ -56,7 +66,8 @@ Data files:
        (default /usr/local/share:/usr/share)
     4. ../share/tapir beside the program (its installation, under any prefix)
     5. data, then ../data beside the program (in a build folder of a source
-       checkout: the build's copy of the languages, then the checkout's data/)
+       checkout, not in a bin folder: the build's copy of the languages, then
+       the checkout's data/)
   A LANGUAGE holding a '/' is a path to its files, taken as typed.
   color.ini comes from the current folder, then $XDG_CONFIG_HOME/tapir
   (default ~/.config/tapir), then the language's folder.
@@ -64,10 +75,17 @@ Data files:
   A language's files are in code page 437 unless its .alp names another
   (850, 852 or 866) on a line "code page N" behind its letters.
 
+Sound:
+  Clicks, beeps and the metronome go through SDL2's audio, loaded with the
+  first tone; SDL picks the output unless SDL_AUDIODRIVER names one. With no
+  device to be had the session is silent, and after its closing line one more
+  says "no sound device; clicks, beeps and the metronome were silent".
+
 Environment:
   TAPIR_NO_SOUND    anything but 0: no sound, the audio system is not started
   SDL_AUDIODRIVER   SDL's audio output (pulseaudio, pipewire, alsa, dummy, ...)
-  TAPIR_SOUND_FILE  also record every tone to this WAV file (float, 48 kHz)
+  TAPIR_SOUND_FILE  also record every tone to this WAV file (float, 48 kHz),
+                    with or without a sound device
   TAPIR_LAYOUT      the keyboard picture shows this layout: qwerty, dvorak,
                     colemak, colemak-dh, de, fr, es, it, br, pl, ru, or a
                     layout file (the letter rows, 12, 11 and 10 keys a line)
@@ -108,7 +126,10 @@ void PrintHelp(std::ostream& out) {
       << "Practise touch typing on lines composed from a four-gram model of LANGUAGE\n"
       << "(default eng), in a terminal of at least 80 x 24.\n\nOptions:\n";
   for (const OptionEntry& option : kOptions) {
-    out << "  " << Padded(option.Name, kOptionWidth) << option.Help << '\n';
+    const std::string names =
+        option.Short.empty() ? std::string(option.Name)
+                             : std::string(option.Short) + ", " + std::string(option.Name);
+    out << "  " << Padded(names, kOptionWidth) << option.Help << '\n';
   }
   out << "  " << Padded(kEndOfOptions, kOptionWidth)
       << "end of options: the next argument is the language name\n"
@@ -159,14 +180,15 @@ void PrintList(std::ostream& out, const std::vector<ListedLanguage>& languages) 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine command;
   std::size_t next = 0;
-  for (; next < arguments.size() && arguments[next].starts_with("--"); ++next) {
+  for (; next < arguments.size() && IsOption(arguments[next]); ++next) {
     const std::string& argument = arguments[next];
     if (argument == kEndOfOptions) {
       ++next;
       break;
     }
-    const auto option = std::find_if(kOptions.begin(), kOptions.end(),
-                                     [&](const OptionEntry& e) { return e.Name == argument; });
+    const auto option = std::find_if(kOptions.begin(), kOptions.end(), [&](const OptionEntry& e) {
+      return e.Name == argument || (!e.Short.empty() && e.Short == argument);
+    });
     if (option == kOptions.end()) {
       command.Action = CommandAction::Usage;
       command.Error = "tapir: unknown option '" + argument + "'";

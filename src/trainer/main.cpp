@@ -31,6 +31,9 @@
 
 namespace {
 
+constexpr const char* kNoSoundDeviceLine =
+    "Tapir: no sound device; clicks, beeps and the metronome were silent.";
+
 // A beep's wait takes in the keys as they come, so that a flood is dropped as it arrives; the
 // terminal is taken back from the tone generator, which outlives it, before it is restored.
 class KeyboardServed {
@@ -49,7 +52,7 @@ class KeyboardServed {
 
 [[noreturn]] void RunProgram(const std::vector<std::string>& arguments,
                              const tapir::trainer::ProgramEnvironment& environment,
-                             std::string& recording_stop) {
+                             tapir::platform::ToneOutputNotes& tone_notes) {
   using namespace tapir;
   // Before the data files are read: a signal or a hang-up ends their reading too.
   platform::InstallProgramSignals();
@@ -68,7 +71,7 @@ class KeyboardServed {
       langdata::LayoutFromEnvironment(files, page, environment.layout);
   // So is a sound file that cannot be recorded to.
   const std::unique_ptr<platform::ToneGenerator> tone =
-      platform::OpenToneOutput(environment.sound, recording_stop);
+      platform::OpenToneOutput(environment.sound, tone_notes);
   platform::VideoMemory video;
   platform::Console console(video);
   platform::NcursesTerminal terminal(video, console, environment.terminal, page);
@@ -102,10 +105,10 @@ int main(int argc, char** argv) {
       trainer::ReadProgramEnvironment(platform::ExecutablePath());
   int status = 0;
   std::string message;
-  std::string recording_stop;
+  platform::ToneOutputNotes tone_notes;
   try {
     if (command.Action == trainer::CommandAction::Train) {
-      RunProgram(command.LanguageArguments, environment, recording_stop);
+      RunProgram(command.LanguageArguments, environment, tone_notes);
     }
     platform::PosixFileService files;
     status = trainer::RunInfoAction(command, environment.search, files, std::cout, std::cerr);
@@ -126,10 +129,16 @@ int main(int argc, char** argv) {
   // A normal end's closing line is the session's figures, the program's output; any other is a
   // diagnostic.
   if (!message.empty()) std::fprintf(status == 0 ? stdout : stderr, "%s\n", message.c_str());
+  // Sound that was wanted and never heard is told after it, on a line of its own, as part of
+  // the session's account: the status stays.
+  if (tone_notes.no_device) {
+    std::fprintf(stdout, "%s\n", kNoSoundDeviceLine);
+    std::fflush(stdout);
+  }
   // A recording that stopped short is told after it; a session that went to its end then fails,
   // any other end keeps its own status.
-  if (!recording_stop.empty()) {
-    std::fprintf(stderr, "%s\n", recording_stop.c_str());
+  if (!tone_notes.recording_stop.empty()) {
+    std::fprintf(stderr, "%s\n", tone_notes.recording_stop.c_str());
     if (status == 0) status = kRecordingStatus;
   }
   return status;

@@ -23,6 +23,9 @@ constexpr TextAttribute kBannerColor = 9;
 constexpr TextAttribute kFarewellColor = 7;
 constexpr TextAttribute kFarewellTitleColor = 15;
 
+// The last line of a missing table's message: where to see the languages there are.
+constexpr std::string_view kListHint = "Try 'tapir --list' for the languages found.";
+
 // The lines that tell why no line could be composed, as the user sees them.
 std::vector<std::string> GeneratorFailureLines(langdata::GeneratorFailure failure,
                                                const langdata::DataLocation& data,
@@ -37,6 +40,7 @@ std::vector<std::string> GeneratorFailureLines(langdata::GeneratorFailure failur
       if (!data.Found && !data.Searched.empty()) {
         lines.push_back(langdata::SearchedFoldersLine(data.Searched));
       }
+      if (!data.Found) lines.push_back(std::string(kListHint));
       return lines;
     }
     case langdata::GeneratorFailure::kTableTooShort:

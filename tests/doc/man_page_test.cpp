@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <set>
@@ -80,6 +81,19 @@ TEST(ManPageTest, NamesEveryKeyAndExitStatusTheReadmeNames) {
   const std::string status_section = ManSection(page, "EXIT STATUS");
   for (const std::string& n : numbers) {
     EXPECT_TRUE(ContainsWord(status_section, n)) << "the EXIT STATUS section lacks " << n;
+  }
+}
+
+// Both say how sound is found and quote the note a session without a sound device ends with.
+TEST(ManPageTest, SaysHowSoundIsFoundAndWhatASessionWithoutADeviceTells) {
+  const std::string note = "no sound device; clicks, beeps and the metronome were silent";
+  std::string readme = ReadSourceFile("README.md");
+  std::replace(readme.begin(), readme.end(), '\n', ' ');
+  EXPECT_NE(readme.find(note), std::string::npos);
+  const std::string sound = ManSection(PlainRoff(ReadSourceFile("doc/tapir.1")), "SOUND");
+  for (const std::string& text : {note, std::string("SDL_AUDIODRIVER"),
+                                  std::string("TAPIR_SOUND_FILE")}) {
+    EXPECT_NE(sound.find(text), std::string::npos) << "the SOUND section lacks " << text;
   }
 }
 

@@ -36,6 +36,7 @@ TEST(CommandLineEndToEnd, EachOptionPrintsOnItsStreamWithItsStatus) {
                            "Ctrl-C",
                            "Enter",
                            "TAPIR_NO_SOUND",
+                           "no sound device; clicks, beeps and the metronome were",
                            "SDL_AUDIODRIVER",
                            "XDG_DATA_HOME",
                            "XDG_DATA_DIRS",
@@ -62,6 +63,13 @@ TEST(CommandLineEndToEnd, EachOptionPrintsOnItsStreamWithItsStatus) {
     if (found != std::string::npos) at = found;
   }
 
+  // -h is --help, not a language named "-h".
+  const PipedResult short_help = RunPiped(TrainerBinary(), {"-h"}, dir.path(), {});
+  EXPECT_EQ(short_help.status, 0);
+  EXPECT_EQ(short_help.err, "");
+  EXPECT_EQ(short_help.out, help.out);
+  EXPECT_NE(help.out.find("\n  -h, --help   "), std::string::npos) << help.out;
+
   const PipedResult version = RunPiped(TrainerBinary(), {"--version"}, dir.path(), {});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.err, "");
@@ -81,6 +89,7 @@ TEST(CommandLineEndToEnd, NoOptionTouchesTheTerminal) {
   };
   const Case kCases[] = {
       {"--help", 0, "Usage: tapir [OPTION] [LANGUAGE]"},
+      {"-h", 0, "Usage: tapir [OPTION] [LANGUAGE]"},
       {"--version", 0, "tapir 2.91"},
       {"--list", 0, ""},
       {"--bogus", 2, "tapir: unknown option '--bogus'"},

@@ -136,15 +136,20 @@ TEST(MainLoopFailureTest, MissingFourGramTableIsReportedAfterTheScreenIsLeft) {
     while (row <= s.Rows() && s.RowText(row) != message) ++row;
     ASSERT_LE(row, s.Rows()) << "no line \"" << message << "\"\n" << s.Dump();
     EXPECT_EQ(s.RowText(row + 1), "Tapir <language name, i.e. \"eng\">");
-    // The folders line, wrapped over as many rows as it takes.
+    // The folders line, wrapped over as many rows as it takes, then the hint on a row of its own.
+    // The program lies in a bin folder, an installation: no checkout's folders are searched.
+    const std::string hint = "Try 'tapir --list' for the languages found.";
+    int hint_row = row + 2;
+    while (hint_row <= s.Rows() && s.RowText(hint_row) != hint) ++hint_row;
+    ASSERT_LE(hint_row, s.Rows()) << "no hint\n" << s.Dump();
     std::string rest;
-    for (int r = row + 2; r <= s.Rows(); ++r) rest += s.Row(r);
+    for (int r = row + 2; r < hint_row; ++r) rest += s.Row(r);
     rest.erase(rest.find_last_not_of(' ') + 1);
-    const std::string folders =
-        "Folders searched: ., " + std::string(kNoFolder) + "/data-home/tapir, " + kNoFolder +
-        "/data-dirs/tapir, " + (dir.path() / "share/tapir").string() + ", " +
-        (dir.path() / "bin/data").string() + ", " + (dir.path() / "data").string();
+    const std::string folders = "Folders searched: ., " + std::string(kNoFolder) +
+                                "/data-home/tapir, " + kNoFolder + "/data-dirs/tapir, " +
+                                (dir.path() / "share/tapir").string();
     EXPECT_EQ(rest, c.searched ? folders : "");
+    for (int r = hint_row + 1; r <= s.Rows(); ++r) EXPECT_EQ(s.RowText(r), "") << r;
     EXPECT_TRUE(s.TerminalCooked());
   }
 }

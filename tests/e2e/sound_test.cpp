@@ -182,6 +182,74 @@ TEST(SoundTest, NullDeviceAsTheSoundFileRecordsNothing) {
   EXPECT_EQ(s->Transcript().find("recording"), std::string::npos) << s->Dump();
 }
 
+// With no device to be had (SDL's audio cannot start with a driver that does not exist), the
+// session runs silent and the closing line is followed by one that says so, status 0; the
+// recording asked for still holds the session's sound, rendered at the output's pace. Only a
+// tone wanted makes the note: a session left before any key has none.
+TEST(SoundTest, NoSoundDeviceIsToldAfterTheClosingLineAndTheRecordingStillHoldsTheSound) {
+  const std::string kNote = "Tapir: no sound device; clicks, beeps and the metronome were silent.";
+  struct Case {
+    const char* name;
+    const char* driver;
+    bool record;
+    bool type;  // a click and an error beep
+    bool told;
+  };
+  const Case kCases[] = {
+      {"no device", "no-such-driver", false, true, true},
+      {"no device, recording", "no-such-driver", true, true, true},
+      {"no device, no tone wanted", "no-such-driver", false, false, false},
+      {"a device", "dummy", false, true, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteLanguage(dir);
+    const auto file = dir.path() / "session.wav";
+    Environment env = {"TAPIR_NO_SOUND=0", std::string("SDL_AUDIODRIVER=") + c.driver};
+    if (c.record) env.push_back("TAPIR_SOUND_FILE=" + file.string());
+    auto s = StartTrainer(dir, {}, env);
+    const std::string line = WaitForLine(*s);
+    ASSERT_FALSE(line.empty());
+    if (c.type) {
+      ASSERT_TRUE(TypeLine(*s, line, 1, 1));  // a click
+      const char wrong = WrongKey("asd");
+      s->Send(std::string(1, wrong));  // the error beep
+      ASSERT_TRUE(s->WaitFor("the wrong key",
+                             [&] { return s->At(2, 2).ch == static_cast<char32_t>(wrong); }));
+      // The beep's 0.5 s past, so that its whole tone is in the recording.
+      std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    }
+    s->Send(kEsc);
+    ASSERT_TRUE(s->WaitFor("the farewell screen", [&] { return s->RowText(1) == kTitle; }));
+    s->Send(" ");
+    EXPECT_EQ(s->WaitExit(), 0);
+    EXPECT_TRUE(s->ModesRestored());
+    const std::string& out = s->Transcript();
+    const std::size_t note = out.find(kNote);
+    if (!c.told) {
+      EXPECT_EQ(note, std::string::npos) << s->Dump();
+      continue;
+    }
+    const std::size_t closing = out.find("Tapir: 0 lines, ");
+    ASSERT_NE(closing, std::string::npos) << s->Dump();
+    EXPECT_GT(closing, out.rfind("\x1b[?1049l")) << "told on the alternate screen";
+    ASSERT_NE(note, std::string::npos) << s->Dump();
+    // On a line of its own, right after the session's figures.
+    EXPECT_EQ(out.find('\n', closing) + 1, note) << s->Dump();
+    if (!c.record) continue;
+    support::ExpectSizesAgree(file);
+    const std::vector<Tone> tones = FindTones(support::ReadRecording(file));
+    SCOPED_TRACE("tones:" + Describe(tones));
+    ASSERT_EQ(tones.size(), 2u);
+    EXPECT_EQ(tones[0].hz, 100);
+    EXPECT_EQ(tones[0].length, 48u);
+    EXPECT_EQ(tones[1].hz, 1000);
+    EXPECT_GE(tones[1].length, 4800u);
+    EXPECT_LE(tones[1].length, 4800u + 25 * 48);
+  }
+}
+
 // Under a file-size limit the recording stops at it, its header valid, and the session goes on;
 // once the terminal is restored and the closing line written, the stop is told, with when and
 // why. A session that went to its farewell screen then ends with the recording's status; a

@@ -94,13 +94,16 @@ TEST_F(SearchPathTest, DefaultsWhenTheVariablesAreUnsetAndRelativeValuesIgnored)
       {"relative XDG values",
        {home, "rel/data", "rel:/opt/share:", "", ""},
        {".", home + "/.local/share/tapir", "/opt/share/tapir"}},
-      {"no home, installed in /usr: its folder is already on the list",
+      {"no home, installed in /usr: its folder is already on the list, no checkout rungs",
        {"", "", "", "", "/usr/bin/tapir"},
-       {".", "/usr/local/share/tapir", "/usr/share/tapir", "/usr/bin/data", "/usr/data"}},
+       {".", "/usr/local/share/tapir", "/usr/share/tapir"}},
       {"trailing slashes and dot steps are one folder",
        {home, home + "/.local/share/", "/usr/share/:/usr/./share", "", "/usr/local/bin/tapir"},
-       {".", home + "/.local/share/tapir", "/usr/share/tapir", "/usr/local/share/tapir",
-        "/usr/local/bin/data", "/usr/local/data"}},
+       {".", home + "/.local/share/tapir", "/usr/share/tapir", "/usr/local/share/tapir"}},
+      {"in a build folder: the build's data, then the checkout's",
+       {home, "", "/usr/share", "", "/src/tapir/build/tapir"},
+       {".", home + "/.local/share/tapir", "/usr/share/tapir", "/src/tapir/share/tapir",
+        "/src/tapir/build/data", "/src/tapir/data"}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -150,14 +153,11 @@ TEST_F(SearchPathTest, NotFoundListsEveryFolderSearched) {
                                              At("xdg-data/tapir"),
                                              At("dirs-a/tapir"),
                                              At("dirs-b/tapir"),
-                                             At("prefix/share/tapir"),
-                                             At("prefix/bin/data"),
-                                             At("prefix/data")};
+                                             At("prefix/share/tapir")};
   EXPECT_EQ(location.Searched, expected);
   EXPECT_EQ(SearchedFoldersLine(location.Searched),
             "Folders searched: ., " + At("xdg-data/tapir") + ", " + At("dirs-a/tapir") + ", " +
-                At("dirs-b/tapir") + ", " + At("prefix/share/tapir") + ", " +
-                At("prefix/bin/data") + ", " + At("prefix/data"));
+                At("dirs-b/tapir") + ", " + At("prefix/share/tapir"));
 }
 
 TEST_F(SearchPathTest, ColorFileFromTheCurrentFolderThenConfigThenTheLanguagesFolder) {

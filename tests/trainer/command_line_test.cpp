@@ -27,7 +27,11 @@ TEST(CommandLineTest, LeadingDoubleDashArgumentsAreOptionsTheRestIsTheLanguage) 
       {{"--list"}, List, {}},
       {{"--list", "--help"}, List, {}},  // the first one decides
       {{"--", "--odd"}, Train, {"--odd"}},
-      {{"-h"}, Train, {"-h"}},                        // one dash: a language name, as typed
+      {{"-h"}, Help, {}},                             // the short spelling of --help
+      {{"-h", "deu"}, Help, {"deu"}},
+      {{"--list", "-h"}, List, {}},
+      {{"-x"}, Train, {"-x"}},                        // any other one dash: a language name
+      {{"--", "-h"}, Train, {"-h"}},
       {{"deu", "--help"}, Train, {"deu", "--help"}},  // only a first argument can be an option
       {{"--bogus"}, Usage, {}, "tapir: unknown option '--bogus'"},
       {{"--help", "--bogus"}, Usage, {}, "tapir: unknown option '--bogus'"},

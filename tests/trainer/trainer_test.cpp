@@ -256,7 +256,7 @@ TEST_F(TrainerTest, LanguageAndColoursComeFromWhereTheyWereFound) {
   EXPECT_EQ(RowText(video, 1), std::string(80, 'x'));
   EXPECT_EQ(video.Attr(1, 3), 23);  // the screen cleared in the user's ScreenColor
 
-  // Found nowhere: the table's two lines and the folders searched.
+  // Found nowhere: the table's two lines, the folders searched and where to see the languages.
   Trainer lost(ports, locate({.Home = "/home/u", .XdgDataDirs = "/usr/share"}));
   lost.StartUp();
   std::string message;
@@ -269,7 +269,8 @@ TEST_F(TrainerTest, LanguageAndColoursComeFromWhereTheyWereFound) {
   EXPECT_EQ(message,
             "File \"t.gl4\" not found or the incoming parameters is unsuitable..\n"
             "Tapir <language name, i.e. \"eng\">\n"
-            "Folders searched: ., /home/u/.local/share/tapir, /usr/share/tapir");
+            "Folders searched: ., /home/u/.local/share/tapir, /usr/share/tapir\n"
+            "Try 'tapir --list' for the languages found.");
 }
 
 TEST_F(TrainerTest, ErrorsWeightTheNextLineByTheLettersAwaited) {

@@ -7,12 +7,14 @@
 namespace tapir::platform {
 
 std::unique_ptr<ToneGenerator> OpenToneOutput(const SoundEnvironment& sound,
-                                              std::string& recording_stop) {
+                                              ToneOutputNotes& notes) {
   // SDL is loaded when the first tone is due, not at start-up.
   return std::make_unique<Speaker>(
       std::make_unique<SdlAudioDevice>(),
-      SpeakerOptions{
-          .sound = sound, .open_on_first_tone = true, .recording_stop = &recording_stop});
+      SpeakerOptions{.sound = sound,
+                     .open_on_first_tone = true,
+                     .recording_stop = &notes.recording_stop,
+                     .no_device = &notes.no_device});
 }
 
 }  // namespace tapir::platform

@@ -3,9 +3,10 @@
 
 namespace tapir::platform {
 
-// Nothing sounds and nothing is recorded, so nothing can stop short.
+// Nothing sounds and nothing is recorded, so nothing can stop short; a build without sound wants
+// no device, so none is missed.
 std::unique_ptr<ToneGenerator> OpenToneOutput(const SoundEnvironment& /*sound*/,
-                                              std::string& /*recording_stop*/) {
+                                              ToneOutputNotes& /*notes*/) {
   return std::make_unique<SilentToneGenerator>();
 }
 

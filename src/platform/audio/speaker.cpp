@@ -58,6 +58,7 @@ Speaker::~Speaker() {
   }
   clock_.Notify(wake_);
   thread_.join();
+  if (device_missing_ && options_.no_device != nullptr) *options_.no_device = true;
   // The device is closed, so the stream writes no more.
   if (recorder_) {
     recorder_->Close();
@@ -195,8 +196,7 @@ void Speaker::SetState(ToneOutputState state) {
   state_changed_.notify_all();
 }
 
-void Speaker::Fill(std::span<float> out) {
-  const std::int64_t now = clock_.Now();
+void Speaker::FillAt(std::int64_t now, std::span<float> out) {
   {
     std::lock_guard lock(mutex_);
     // Activity is noted under the lock that the close decision takes, so a tone that has just
@@ -224,14 +224,34 @@ void Speaker::Fill(std::span<float> out) {
 }
 
 bool Speaker::OpenDevice() {
-  const std::optional<AudioFormat> format =
-      device_->Open({.sample_rate = kSampleRate, .buffer_samples = options_.buffer_samples}, *this);
+  const AudioFormat wanted{.sample_rate = kSampleRate, .buffer_samples = options_.buffer_samples};
+  std::optional<AudioFormat> format;
+  if (!rendering_alone_) format = device_->Open(wanted, *this);
+  if (!format && recorder_) {
+    // No device to play it, but the recording still takes the stream, as the device would have.
+    rendering_alone_ = true;
+    format = wanted;
+    buffer_.assign(static_cast<std::size_t>(wanted.buffer_samples), 0.0F);
+  }
   if (!format) return false;
   // The device opens paused, so its stream cannot ask for a buffer before this.
   scheduler_.emplace(format->sample_rate, kLagBuffers * format->buffer_samples);
   reopened_ = true;
   sounding_.store(false, std::memory_order_relaxed);
   return true;
+}
+
+void Speaker::RenderDueBuffers(std::unique_lock<std::mutex>& lock) {
+  const std::int64_t buffer_ns =
+      static_cast<std::int64_t>(buffer_.size()) * 1'000'000'000 / kSampleRate;
+  while (clock_.Now() >= next_buffer_ns_ && !shutting_down_) {
+    // Each buffer at its own time, however late the thread woke: the stream keeps the pace.
+    const std::int64_t due = next_buffer_ns_;
+    next_buffer_ns_ += buffer_ns;
+    lock.unlock();
+    FillAt(due, buffer_);
+    lock.lock();
+  }
 }
 
 void Speaker::Run() {
@@ -242,22 +262,30 @@ void Speaker::Run() {
   while (!shutting_down_) {
     if (state_ == ToneOutputState::kOpening) {
       lock.unlock();  // never call the device under the lock its stream takes
-      open = OpenDevice();
+      const bool streaming = OpenDevice();
       lock.lock();
-      if (!open) {
+      if (!streaming || rendering_alone_) device_missing_ = true;
+      if (!streaming) {
         inbox_.clear();
         SetState(ToneOutputState::kUnavailable);
         continue;
       }
       last_active_ns_ = clock_.Now();
       SetState(ToneOutputState::kRunning);
+      if (rendering_alone_) {
+        next_buffer_ns_ = clock_.Now();  // the first buffer at once, as a device's stream starts
+        continue;
+      }
+      open = true;
       lock.unlock();
       device_->Start();
       lock.lock();
       continue;
     }
+    const bool alone = rendering_alone_ && state_ == ToneOutputState::kRunning;
+    if (alone) RenderDueBuffers(lock);
     if (state_ != ToneOutputState::kRunning || keep_running_) {
-      clock_.Sleep(wake_, lock, SpeakerClock::kNever);
+      clock_.Sleep(wake_, lock, alone ? next_buffer_ns_ : SpeakerClock::kNever);
       continue;
     }
     // Events still in the inbox will count as activity when the stream takes them; a tone the
@@ -269,15 +297,17 @@ void Speaker::Run() {
         last_active_ns_ +
         std::chrono::duration_cast<std::chrono::nanoseconds>(options_.idle_close).count();
     if (clock_.Now() < idle_until) {
-      clock_.Sleep(wake_, lock, idle_until);
+      clock_.Sleep(wake_, lock, alone ? std::min(idle_until, next_buffer_ns_) : idle_until);
       continue;
     }
-    closing_ = true;
-    lock.unlock();
-    device_->Close();
-    open = false;
-    lock.lock();
-    closing_ = false;
+    if (!alone) {
+      closing_ = true;
+      lock.unlock();
+      device_->Close();
+      open = false;
+      lock.lock();
+      closing_ = false;
+    }
     // What came while closing reopens the device at once.
     const bool wanted = !inbox_.empty() || keep_running_;
     SetState(wanted ? ToneOutputState::kOpening : ToneOutputState::kClosed);

@@ -37,6 +37,9 @@ struct SpeakerOptions {
   // Receives, once the speaker has ended, the line telling that the session's recording stopped
   // short, if it did; left as it is otherwise.
   std::string* recording_stop = nullptr;
+  // Set to true, once the speaker has ended, when the device was wanted (with open_on_first_tone,
+  // for a tone) and none could be opened; left as it is otherwise.
+  bool* no_device = nullptr;
 };
 
 enum class ToneOutputState {
@@ -58,6 +61,9 @@ enum class ToneOutputState {
 // device was closed as silence of its length, so the file holds the whole session; the
 // constructor creates the file (SoundRecorder says what it refuses), and a recording that stops
 // short is told through SpeakerOptions::recording_stop. A file named /dev/null records nothing.
+// Without a device the recording still holds the session's sound: the speaker's own thread then
+// renders the stream at the output's pace, buffer by buffer on the clock, opening and closing it
+// after a silence as it would the device.
 //
 // The speaker itself is the foreground's; FromTimerRoutine() is the timer routine's face of it
 // (see ToneScheduler for how the two share it). A foreground DelayMs stands still while a timer
@@ -105,13 +111,19 @@ class Speaker : public ToneGenerator, private AudioSource {
     Speaker& speaker_;
   };
 
-  void Fill(std::span<float> out) override;
+  void Fill(std::span<float> out) override { FillAt(clock_.Now(), out); }
+  // The buffer asked for at now.
+  void FillAt(std::int64_t now, std::span<float> out);
+  // Without a device, the stream's buffers due by now, rendered by the speaker's thread.
+  // REQUIRES: mutex_ held, released while rendering
+  void RenderDueBuffers(std::unique_lock<std::mutex>& lock);
   void Push(std::uint16_t hz, Voice voice);
   // Puts the event into the inbox unless nothing would sound; returns whether the device
   // thread is to be woken to open the device. REQUIRES: mutex_ held
   bool Queue(const StampedTone& event);
   void Run();
   // Opens the device and makes the scheduler for the format it took; false when there is none.
+  // Without a device but with a recording, the stream is the speaker's own (rendering_alone_).
   bool OpenDevice();
   void SetState(ToneOutputState state);  // REQUIRES: mutex_ held
   // Where a wait begins: at the voice's start just before it, if any, else now. REQUIRES: mutex_
@@ -153,6 +165,11 @@ class Speaker : public ToneGenerator, private AudioSource {
   std::optional<SoundRecorder> recorder_;
   std::int64_t recorded_until_ns_ = 0;  // the clock time the recording has reached, 0 at first
   bool reopened_ = false;               // the next buffer is the first since an opening
+  // No device could be opened, and the speaker's thread renders the recording's stream itself.
+  bool device_missing_ = false;
+  bool rendering_alone_ = false;
+  std::int64_t next_buffer_ns_ = 0;  // when its next buffer is due
+  std::vector<float> buffer_;        // that stream's buffer
 
   TimerRoutineTone timer_routine_{*this};
   std::thread thread_;

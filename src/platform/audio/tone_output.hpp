@@ -12,9 +12,12 @@ namespace tapir::platform {
 // silence in a build without sound (TAPIR_SOUND=OFF), which also ignores `sound`. The recording
 // that `sound` asks for is made here, so this comes before the terminal is taken over: a name
 // that cannot be recorded to ends the program (ProgramExit, kRecordingStatus) with the terminal
-// untouched. Once the generator is destroyed, `recording_stop` holds the line telling that the
-// recording stopped short, if it did.
+// untouched. Once the generator is destroyed, `notes` tells what the user could not see.
+struct ToneOutputNotes {
+  std::string recording_stop;  // the line telling that the recording stopped short, if it did
+  bool no_device = false;      // a tone was wanted and no sound device could be opened
+};
 std::unique_ptr<ToneGenerator> OpenToneOutput(const SoundEnvironment& sound,
-                                              std::string& recording_stop);
+                                              ToneOutputNotes& notes);
 
 }  // namespace tapir::platform

@@ -345,6 +345,82 @@ TEST(SpeakerTest, WithoutADeviceTonesAreDroppedAndDelaysStillWait) {
   EXPECT_EQ(m.card().Opens(), 1);
 }
 
+TEST(SpeakerTest, AMissingDeviceIsToldOnlyWhenAToneWantedIt) {
+  struct Case {
+    const char* name;
+    bool off;
+    bool card;
+    bool tone;
+    bool told;
+  };
+  const Case kCases[] = {
+      {"a tone, no device", false, false, true, true},
+      {"no tone, no device", false, false, false, false},
+      {"a tone on a device", false, true, true, false},
+      {"sound off", true, false, true, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    bool no_device = false;
+    Machine m(SpeakerOptions{
+                  .sound = {.off = c.off}, .open_on_first_tone = true, .no_device = &no_device},
+              c.card);
+    if (c.tone) m.Beep(1000, 30);
+    m.RunFor(100 * kMs);
+    EXPECT_FALSE(no_device) << "told before the end";
+    m.End();
+    EXPECT_EQ(no_device, c.told);
+  }
+}
+
+TEST(SpeakerTest, WithoutADeviceTheRecordingStillHoldsTheSessionAtTheOutputsPace) {
+  support::TempDir dir;
+  const std::string file = dir / "session.wav";
+  bool no_device = false;
+  Machine m(SpeakerOptions{.sound = {.file = file}, .open_on_first_tone = true,
+                           .no_device = &no_device},
+            /*card_available=*/false);
+  m.RunFor(1000 * kMs);
+  // A beep, then a beat inside a second beep after a silence long enough to close the stream.
+  const std::int64_t first = m.Now();
+  m.Beep(440, 100);
+  m.RunFor(kStopHeardAfter + kIdleClose + 500 * kMs);
+  EXPECT_EQ(m.speaker().State(), ToneOutputState::kClosed);
+  const std::int64_t second = m.Now();
+  std::thread beat;
+  std::thread beep = m.Start(
+      [&](ToneGenerator& tone) {
+        tone.StartTone(1000);
+        tone.DelayMs(100);
+        tone.StopTone();
+      },
+      m.speaker());
+  m.RunFor(20 * kMs);
+  beat = m.Start([](ToneGenerator& timer) { Beat(timer, 30); }, m.timer());
+  m.RunFor(200 * kMs);
+  beep.join();
+  beat.join();
+  m.RunFor(300 * kMs);
+  const std::int64_t end = m.Now();
+  m.End();
+  EXPECT_TRUE(no_device);
+  EXPECT_EQ(m.card().Opens(), 1);  // tried once; the speaker's thread renders from then on
+
+  // From the first tone's opening to the last buffer, the closed spell as silence of its length.
+  const FakeCard::Opening timeline{.first_buffer_ns = first};
+  const std::vector<float> recorded = support::ReadRecording(file);
+  EXPECT_EQ(static_cast<std::int64_t>(recorded.size()),
+            (end - first) * kRate / 1'000'000'000 + static_cast<std::int64_t>(kBuffer));
+  // The beat cuts the second beep at 20 ms for 30 ms; the beep's wait stands still meanwhile, so
+  // it ends 130 ms after its start, its rest silenced.
+  ExpectSameStream(recorded, Rendered({{SampleAt(timeline, first), 440},
+                                       {SampleAt(timeline, first + 100 * kMs), 0},
+                                       {SampleAt(timeline, second), 1000},
+                                       {SampleAt(timeline, second + 20 * kMs), 1000},
+                                       {SampleAt(timeline, second + 50 * kMs), 0}},
+                                      recorded.size()));
+}
+
 TEST(SpeakerTest, SoundTurnedOffTouchesNoDeviceRecordsNothingAndDelaysStillWait) {
   support::TempDir dir;
   const std::string file = dir / "session.wav";
