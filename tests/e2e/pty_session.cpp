@@ -401,6 +401,22 @@ Cell PtySession::At(int column, int row) const {
   return cell;
 }
 
+CellRgb PtySession::RgbAt(int column, int row) const {
+  VTermScreenCell vc{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &vc);
+  const VTermState* state = vterm_obtain_state(vt_);
+  const auto rgb = [state](VTermColor color, bool is_default) -> std::optional<std::uint32_t> {
+    if (is_default) return std::nullopt;
+    vterm_state_convert_color_to_rgb(state, &color);
+    return std::uint32_t{color.rgb.red} << 16 | std::uint32_t{color.rgb.green} << 8 |
+           color.rgb.blue;
+  };
+  CellRgb cell{rgb(vc.fg, VTERM_COLOR_IS_DEFAULT_FG(&vc.fg)),
+               rgb(vc.bg, VTERM_COLOR_IS_DEFAULT_BG(&vc.bg))};
+  if (vc.attrs.reverse) std::swap(cell.fg, cell.bg);
+  return cell;
+}
+
 std::u32string PtySession::RowChars(int row) const {
   std::u32string s;
   for (int c = 1; c <= columns_; ++c) s += At(c, row).ch;

@@ -5,6 +5,7 @@
 #include <vterm.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -41,6 +42,13 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 std::ostream& operator<<(std::ostream& out, const Cell& cell);
+
+// A cell's colours as the emulator shows them, reverse video applied: 0xRRGGBB, or nothing
+// where the cell has the terminal's own default colour.
+struct CellRgb {
+  std::optional<std::uint32_t> fg;
+  std::optional<std::uint32_t> bg;
+};
 
 // The 16 PC colour number of an xterm palette index 0-15; -1 for others.
 int DosColorFromXterm(int index);
@@ -109,6 +117,7 @@ class PtySession {
 
   // Screen reading, one-based (column, row).
   Cell At(int column, int row) const;
+  CellRgb RgbAt(int column, int row) const;
   std::string Row(int row) const;      // every column, UTF-8
   std::string RowText(int row) const;  // trailing blanks removed
   std::string Text(int column, int row, int count) const;
