@@ -213,8 +213,8 @@ NcursesTerminal::NcursesTerminal(const VideoMemory& video, const Console& consol
     // Pair 0 stands for light grey on black, drawn in those colours: left to the terminal's own
     // default colours, a light-background terminal would show such cells (and the blanks
     // curses erases with) in its own background.
-    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-    palette_ = Palette::For(COLORS, COLOR_PAIRS);
+    palette_ = Palette::For(COLORS, COLOR_PAIRS, environment.terminal_palette);
+    if (palette_.Foregrounds() > 0) assume_default_colors(palette_.Colour(7), palette_.Colour(0));
   }
   // What curses erases and clears with is a blank of the screen's own attribute 7, so that no
   // cell is ever left in the terminal's colours.
@@ -222,7 +222,7 @@ NcursesTerminal::NcursesTerminal(const VideoMemory& video, const Console& consol
   wbkgrndset(stdscr, &blank);
   clear();
   for (const Palette::PairColours& p : palette_.Pairs()) {
-    init_pair(p.pair, p.foreground, p.background);
+    init_extended_pair(p.pair, p.foreground, p.background);
   }
   fit_ = FitScreen(COLS, LINES, RowIsBlank(video_, 24));
   signals_->ArmRestore(found_modes, RestoreBytes());
