@@ -74,6 +74,9 @@ Environment:
   TAPIR_KEYMAP      the machine's own keymap, when it is not TAPIR_LAYOUT's:
                     each key then counts as that layout's letter on it
                     (TAPIR_LAYOUT=colemak TAPIR_KEYMAP=qwerty tapir)
+  TAPIR_PALETTE     terminal: the terminal's own 16 colours, not the PC's
+                    (exact with direct colour, as TERM=xterm-direct has,
+                    the nearest ones with 256 colours)
   XDG_DATA_HOME, XDG_DATA_DIRS, XDG_CONFIG_HOME, HOME: the search path above
 
 Exit status:
