@@ -95,10 +95,35 @@ std::optional<int> DecodeStatus(int wstatus) {
   return std::nullopt;
 }
 
+// The PC colour an RGB value stands for: the one it equals, or the one a colour of xterm's
+// 256-colour cube or grey ramp comes nearest to (within 0x0C on each channel); -1 for none.
+int DosColorFromRgb(const VTermColor& rgb) {
+  static constexpr int kPc[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                  0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                  0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+  for (int dos = 0; dos < 16; ++dos) {
+    const auto near = [](int a, int b) { return std::abs(a - b) <= 0x0C; };
+    if (near(rgb.rgb.red, kPc[dos] >> 16) && near(rgb.rgb.green, (kPc[dos] >> 8) & 0xFF) &&
+        near(rgb.rgb.blue, kPc[dos] & 0xFF)) {
+      return dos;
+    }
+  }
+  return -1;
+}
+
 int ColorOf(const VTermState* state, VTermColor color, bool bold) {
   int index = -1;
+  if (VTERM_COLOR_IS_INDEXED(&color) && color.indexed.idx >= 16) {
+    const std::uint32_t rgb = Xterm256Rgb(color.indexed.idx);
+    VTermColor xterm;
+    vterm_color_rgb(&xterm, static_cast<std::uint8_t>(rgb >> 16),
+                    static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb));
+    return DosColorFromRgb(xterm);
+  }
   if (VTERM_COLOR_IS_INDEXED(&color)) {
     index = color.indexed.idx;
+  } else if (const int dos = DosColorFromRgb(color); dos >= 0) {
+    return dos;
   } else {
     for (int i = 0; i < 16 && index < 0; ++i) {
       VTermColor p;
@@ -120,6 +145,16 @@ std::ostream& operator<<(std::ostream& out, const Cell& cell) {
   return out << "{'" << Utf8(cell.ch) << "' U+" << std::hex << static_cast<unsigned>(cell.ch)
              << std::dec << " fg " << cell.fg << " bg " << cell.bg << (cell.blink ? " blink" : "")
              << "}";
+}
+
+std::uint32_t Xterm256Rgb(int index) {
+  if (index >= 232) {
+    const std::uint32_t grey = 8 + 10 * static_cast<std::uint32_t>(index - 232);
+    return grey << 16 | grey << 8 | grey;
+  }
+  static constexpr std::uint32_t kLevels[6] = {0x00, 0x5F, 0x87, 0xAF, 0xD7, 0xFF};
+  const int cube = index - 16;
+  return kLevels[cube / 36] << 16 | kLevels[cube / 6 % 6] << 8 | kLevels[cube % 6];
 }
 
 int DosColorFromXterm(int index) {
@@ -398,6 +433,29 @@ Cell PtySession::At(int column, int row) const {
   cell.bg = VTERM_COLOR_IS_DEFAULT_BG(&vc.bg) ? 0 : ColorOf(state, vc.bg, false);
   if (vc.attrs.reverse) std::swap(cell.fg, cell.bg);
   cell.blink = vc.attrs.blink != 0;
+  return cell;
+}
+
+CellRgb PtySession::RgbAt(int column, int row) const {
+  VTermScreenCell vc{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &vc);
+  const VTermState* state = vterm_obtain_state(vt_);
+  const auto rgb = [state](VTermColor color, bool is_default) -> std::optional<std::uint32_t> {
+    if (is_default) return std::nullopt;
+    vterm_state_convert_color_to_rgb(state, &color);
+    return std::uint32_t{color.rgb.red} << 16 | std::uint32_t{color.rgb.green} << 8 |
+           color.rgb.blue;
+  };
+  const auto index = [](const VTermColor& color) -> std::optional<int> {
+    if (!VTERM_COLOR_IS_INDEXED(&color)) return std::nullopt;
+    return color.indexed.idx;
+  };
+  CellRgb cell{rgb(vc.fg, VTERM_COLOR_IS_DEFAULT_FG(&vc.fg)),
+               rgb(vc.bg, VTERM_COLOR_IS_DEFAULT_BG(&vc.bg)), index(vc.fg), index(vc.bg)};
+  if (vc.attrs.reverse) {
+    std::swap(cell.fg, cell.bg);
+    std::swap(cell.fg_index, cell.bg_index);
+  }
   return cell;
 }
 

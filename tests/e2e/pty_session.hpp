@@ -5,6 +5,7 @@
 #include <vterm.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -32,7 +33,8 @@ inline constexpr std::string_view kCtrlC = "\x03";
 
 // One screen cell: its character and its colours as the 16 numbers of the PC text screen
 // (0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 light grey, 8-15 the bright
-// ones). -1 stands for a colour outside those 16.
+// ones). -1 stands for a colour outside those 16. A colour of the 256-colour cube or grey ramp,
+// or an RGB value, counts as the PC colour it equals or comes nearest to.
 struct Cell {
   char32_t ch = U' ';
   int fg = 7;
@@ -41,6 +43,20 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 std::ostream& operator<<(std::ostream& out, const Cell& cell);
+
+// A cell's colours as the emulator shows them, reverse video applied: 0xRRGGBB, or nothing
+// where the cell has the terminal's own default colour; and the palette index the program
+// named, where it named one instead of an RGB value.
+struct CellRgb {
+  std::optional<std::uint32_t> fg;
+  std::optional<std::uint32_t> bg;
+  std::optional<int> fg_index;
+  std::optional<int> bg_index;
+};
+
+// The RGB value xterm gives its colour 16-255 by default: the 6x6x6 cube, then 24 greys. (The
+// emulator's own cube differs.)
+std::uint32_t Xterm256Rgb(int index);
 
 // The 16 PC colour number of an xterm palette index 0-15; -1 for others.
 int DosColorFromXterm(int index);
@@ -109,6 +125,7 @@ class PtySession {
 
   // Screen reading, one-based (column, row).
   Cell At(int column, int row) const;
+  CellRgb RgbAt(int column, int row) const;
   std::string Row(int row) const;      // every column, UTF-8
   std::string RowText(int row) const;  // trailing blanks removed
   std::string Text(int column, int row, int count) const;

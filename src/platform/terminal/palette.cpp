@@ -7,10 +7,32 @@ short CursesColour(int dos_colour) {
   return static_cast<short>(rgb | (dos_colour & 8));
 }
 
-Palette Palette::For(int colours, int pairs) {
-  if (colours >= 16 && pairs >= 16 * 8) return Palette(16, pairs < 16 * 8 + 1);
-  if (colours >= 8 && pairs >= 8 * 8) return Palette(8, pairs < 8 * 8 + 1);
-  return Palette(0, false);
+Palette Palette::For(int colours, int pairs, bool terminal_palette) {
+  // Curses reports 2^24 colours for a terminal that takes direct RGB values.
+  constexpr int kDirectColours = 1 << 24;
+  if (colours >= 16 && pairs >= 16 * 8) {
+    Numbering numbering = Numbering::kTerminal;
+    if (!terminal_palette && colours >= kDirectColours) {
+      numbering = Numbering::kDirect;
+    } else if (!terminal_palette && colours >= 256) {
+      numbering = Numbering::kXterm256;
+    }
+    return Palette(16, pairs < 16 * 8 + 1, numbering);
+  }
+  if (colours >= 8 && pairs >= 8 * 8) return Palette(8, pairs < 8 * 8 + 1, Numbering::kTerminal);
+  return Palette(0, false, Numbering::kTerminal);
+}
+
+int Palette::Colour(int dos_colour) const {
+  switch (numbering_) {
+    case Numbering::kDirect:
+      return kPcColourRgb[dos_colour & 15];
+    case Numbering::kXterm256:
+      return kPcColourXterm256[dos_colour & 15];
+    case Numbering::kTerminal:
+      break;
+  }
+  return CursesColour(dos_colour);
 }
 
 short Palette::PairOf(int foreground, int background) const {
@@ -25,7 +47,7 @@ std::vector<Palette::PairColours> Palette::Pairs() const {
     for (int foreground = 0; foreground < foregrounds_; ++foreground) {
       const short pair = PairOf(foreground, background);
       if (pair == 0) continue;
-      pairs.push_back({pair, CursesColour(foreground), CursesColour(background)});
+      pairs.push_back({pair, Colour(foreground), Colour(background)});
     }
   }
   return pairs;

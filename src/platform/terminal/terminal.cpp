@@ -154,6 +154,19 @@ std::string RestoreBytes() {
   return bytes;
 }
 
+// The curses cell of a character in a DOS attribute.
+cchar_t WideCell(const Palette& palette, wchar_t ch, TextAttribute attribute) {
+  const CellStyle style = palette.Style(attribute);
+  attr_t attrs = A_NORMAL;
+  if (style.bold) attrs |= A_BOLD;
+  if (style.blink) attrs |= A_BLINK;
+  if (style.reverse) attrs |= A_REVERSE;
+  const wchar_t glyph[2] = {ch, L'\0'};
+  cchar_t cell;
+  setcchar(&cell, glyph, attrs, style.pair, nullptr);
+  return cell;
+}
+
 }  // namespace
 
 NcursesTerminal::NcursesTerminal(const VideoMemory& video, const Console& console,
@@ -196,9 +209,20 @@ NcursesTerminal::NcursesTerminal(const VideoMemory& video, const Console& consol
     paste_off_ = Capability("BD");
     if (!paste_off_.empty()) WriteOut(paste_on);
   }
-  if (has_colors() && start_color() == OK) palette_ = Palette::For(COLORS, COLOR_PAIRS);
+  if (has_colors() && start_color() == OK) {
+    // Pair 0 stands for light grey on black, drawn in those colours: left to the terminal's own
+    // default colours, a light-background terminal would show such cells (and the blanks
+    // curses erases with) in its own background.
+    palette_ = Palette::For(COLORS, COLOR_PAIRS, environment.terminal_palette);
+    if (palette_.Foregrounds() > 0) assume_default_colors(palette_.Colour(7), palette_.Colour(0));
+  }
+  // What curses erases and clears with is a blank of the screen's own attribute 7, so that no
+  // cell is ever left in the terminal's colours.
+  const cchar_t blank = WideCell(palette_, L' ', 7);
+  wbkgrndset(stdscr, &blank);
+  clear();
   for (const Palette::PairColours& p : palette_.Pairs()) {
-    init_pair(p.pair, p.foreground, p.background);
+    init_extended_pair(p.pair, p.foreground, p.background);
   }
   fit_ = FitScreen(COLS, LINES, RowIsBlank(video_, 24));
   signals_->ArmRestore(found_modes, RestoreBytes());
@@ -235,15 +259,9 @@ void NcursesTerminal::Present() {
     const int column = cell % VideoMemory::kColumns + 1;
     const int line = TerminalRow(row, fit_);
     if (line < 0) continue;
-    const CellStyle style = palette_.Style(video_.Attr(column, row));
-    attr_t attrs = A_NORMAL;
-    if (style.bold) attrs |= A_BOLD;
-    if (style.blink) attrs |= A_BLINK;
-    if (style.reverse) attrs |= A_REVERSE;
-    const wchar_t glyph[2] = {static_cast<wchar_t>(page_.ToUnicode(video_.Char(column, row))),
-                              L'\0'};
-    cchar_t wide_cell;
-    setcchar(&wide_cell, glyph, attrs, style.pair, nullptr);
+    const cchar_t wide_cell =
+        WideCell(palette_, static_cast<wchar_t>(page_.ToUnicode(video_.Char(column, row))),
+                 video_.Attr(column, row));
     // At the bottom-right corner of the terminal this reports the cursor cannot advance; the
     // cell is written all the same.
     mvadd_wch(line, column - 1, &wide_cell);

@@ -40,14 +40,14 @@ void ExpectPairsMatchAttributes(const Palette& palette, int pair_limit) {
     EXPECT_EQ(style.bold, palette.Foregrounds() == 8 && (attribute & 8) != 0);
     EXPECT_FALSE(style.reverse);
     if (style.pair == 0) {
-      // Pair 0 is the terminal's default colours, taken for light grey on black.
+      // Pair 0 is light grey on black, which the terminal is set to as its default.
       EXPECT_EQ(foreground, 7);
       EXPECT_EQ(background, 0);
       continue;
     }
     ASSERT_TRUE(defined[style.pair]);
-    EXPECT_EQ(colours[style.pair].foreground, CursesColour(foreground));
-    EXPECT_EQ(colours[style.pair].background, CursesColour(background));
+    EXPECT_EQ(colours[style.pair].foreground, palette.Colour(foreground));
+    EXPECT_EQ(colours[style.pair].background, palette.Colour(background));
   }
 }
 
@@ -66,6 +66,42 @@ TEST(PaletteTest, SixteenColoursGiveEachCombinationItsPair) {
     ASSERT_EQ(palette.Foregrounds(), c.foregrounds);
     ExpectPairsMatchAttributes(palette, c.pairs);
   }
+}
+
+TEST(PaletteTest, TheSixteenColoursAreThePcOnesWhereTheTerminalHasEnough) {
+  using Numbering = Palette::Numbering;
+  struct NumberingCase {
+    int colours;
+    bool terminal_palette;
+    Numbering numbering;
+  };
+  const NumberingCase kCases[] = {
+      {1 << 24, false, Numbering::kDirect},
+      {1 << 24, true, Numbering::kTerminal},
+      {256, false, Numbering::kXterm256},
+      {256, true, Numbering::kTerminal},
+      {(1 << 24) - 1, false, Numbering::kXterm256},
+      {255, false, Numbering::kTerminal},
+      {88, false, Numbering::kTerminal},
+      {16, false, Numbering::kTerminal},
+  };
+  for (const NumberingCase& c : kCases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.colours << " colours, terminal's " << c.terminal_palette);
+    const Palette palette = Palette::For(c.colours, 65536, c.terminal_palette);
+    EXPECT_EQ(palette.Numbers(), c.numbering);
+    ExpectPairsMatchAttributes(palette, 65536);
+  }
+  // Direct colour gives the PC's RGB values; 256 colours the nearest of xterm's cube and greys.
+  const Palette direct = Palette::For(1 << 24, 65536);
+  EXPECT_EQ(direct.Colour(1), 0x0000AA);
+  EXPECT_EQ(direct.Colour(6), 0xAA5500);
+  EXPECT_EQ(direct.Colour(9), 0x5555FF);
+  const Palette xterm = Palette::For(256, 256);
+  EXPECT_EQ(xterm.Colour(1), 19);   // 0x0000AF
+  EXPECT_EQ(xterm.Colour(7), 248);  // 0xA8A8A8
+  EXPECT_EQ(xterm.Colour(9), 63);   // 0x5F5FFF
+  EXPECT_EQ(Palette::For(256, 256, true).Colour(9), CursesColour(9));
 }
 
 TEST(PaletteTest, WithoutColoursOnlyBoldReverseAndBlinkRemain) {

@@ -1,0 +1,162 @@
+// Every cell of the screen in its attribute's colours, on the terminal types people use: none is
+// left in the terminal's own default colours, which on a light terminal would show through. The
+// PC's own 16 colours where the terminal can show them: exactly on a direct-colour terminal, the
+// nearest xterm colours on a 256-colour one; the terminal's palette when TAPIR_PALETTE asks.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/pty_session.hpp"
+#include "e2e/trainer_fixture.hpp"
+#include "support/language_files.hpp"
+#include "support/screen_picture.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tapir::e2e {
+namespace {
+
+// The cells, at most five named, that show the terminal's default foreground or background.
+std::string DefaultColouredCells(const PtySession& s) {
+  int count = 0;
+  std::ostringstream named;
+  for (int row = 1; row <= support::kPictureRows; ++row) {
+    for (int column = 1; column <= support::kPictureColumns; ++column) {
+      const CellRgb rgb = s.RgbAt(column, row);
+      if (rgb.fg && rgb.bg) continue;
+      if (count++ < 5) {
+        named << " (" << column << "," << row << ")" << (rgb.fg ? "" : " fg")
+              << (rgb.bg ? "" : " bg");
+      }
+    }
+  }
+  return count == 0 ? "" : std::to_string(count) + " cells:" + named.str();
+}
+
+void ExpectScreen(PtySession& s, const std::string& name, const std::string& term) {
+  const std::string golden = support::GoldenPicture(name);
+  s.WaitFor(name + " under TERM=" + term, [&] { return Picture(s) == golden; });
+  EXPECT_EQ(Picture(s), golden) << "TERM=" << term;
+  EXPECT_EQ(DefaultColouredCells(s), "")
+      << name << " under TERM=" << term << " has cells in the terminal's default colours";
+}
+
+TEST(ColoursTest, EveryCellPaintedUnderEachTerminalType) {
+  TempDir dir;
+  dir.Write("eng.alp", support::AlphabetFile("ab"));
+  dir.Write("eng.gl4", support::FourGramTable(3, support::Everywhere({0, 1, 0})));
+  for (const std::string term : {"xterm", "xterm-256color", "screen", "linux"}) {
+    auto s = StartTrainer(dir, {}, {"TERM=" + term});
+    ExpectScreen(*s, "start_screen", term);
+    s->Send(kEsc);
+    ExpectScreen(*s, "farewell_screen", term);
+    s->Send("x");
+    EXPECT_EQ(s->WaitExit(), 0) << "TERM=" << term;
+  }
+}
+
+constexpr std::array<std::uint32_t, 16> kPcRgb = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+// The colour of xterm's 16-255 nearest to the RGB value, by the sum of the squared differences.
+int NearestXterm256(std::uint32_t rgb) {
+  const auto distance = [](std::uint32_t a, std::uint32_t b) {
+    int sum = 0;
+    for (int shift : {16, 8, 0}) {
+      const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+      sum += d * d;
+    }
+    return sum;
+  };
+  int best = 16;
+  for (int index = 17; index < 256; ++index) {
+    if (distance(Xterm256Rgb(index), rgb) < distance(Xterm256Rgb(best), rgb)) best = index;
+  }
+  return best;
+}
+
+// What a cell's foreground (or background) colour was given as: its RGB value or its index.
+using ColourRead = std::function<std::optional<std::uint32_t>(const CellRgb&, bool foreground)>;
+
+const ColourRead kRgbRead = [](const CellRgb& c, bool fg) { return fg ? c.fg : c.bg; };
+const ColourRead kIndexRead = [](const CellRgb& c, bool fg) -> std::optional<std::uint32_t> {
+  const std::optional<int> index = fg ? c.fg_index : c.bg_index;
+  if (!index) return std::nullopt;
+  return static_cast<std::uint32_t>(*index);
+};
+
+// The screen shows the golden start screen (so each cell shows the PC colours it should), and
+// each cell's colours were given as `expected` has it for those PC colours.
+void ExpectStartScreenColours(const Environment& env, const ColourRead& read,
+                              const std::function<std::uint32_t(int dos)>& expected) {
+  TempDir dir;
+  dir.Write("eng.alp", support::AlphabetFile("ab"));
+  dir.Write("eng.gl4", support::FourGramTable(3, support::Everywhere({0, 1, 0})));
+  auto s = StartTrainer(dir, {}, env);
+  const std::string golden = support::GoldenPicture("start_screen");
+  s->WaitFor("the start screen", [&] { return Picture(*s) == golden; });
+  ASSERT_EQ(Picture(*s), golden);
+  int wrong = 0;
+  std::ostringstream named;
+  for (int row = 1; row <= support::kPictureRows; ++row) {
+    for (int column = 1; column <= support::kPictureColumns; ++column) {
+      const Cell cell = s->At(column, row);
+      const CellRgb colours = s->RgbAt(column, row);
+      const std::uint32_t fg = expected(cell.fg);
+      const std::uint32_t bg = expected(cell.bg);
+      const std::optional<std::uint32_t> got_fg = read(colours, true);
+      const std::optional<std::uint32_t> got_bg = read(colours, false);
+      if (got_fg == fg && got_bg == bg) continue;
+      if (wrong++ < 5) {
+        named << std::hex << " (" << std::dec << column << "," << row << std::hex << ") fg "
+              << got_fg.value_or(0xFFFFFFFF) << " not " << fg << ", bg "
+              << got_bg.value_or(0xFFFFFFFF) << " not " << bg;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0) << named.str();
+  s->Send(kEsc);
+  const std::string farewell = support::GoldenPicture("farewell_screen");
+  EXPECT_TRUE(s->WaitFor("the farewell screen", [&] { return Picture(*s) == farewell; }));
+  s->Send("x");
+  EXPECT_EQ(s->WaitExit(), 0);
+}
+
+TEST(ColoursTest, TwoHundredFiftySixColoursShowTheNearestOfThePcColours) {
+  ExpectStartScreenColours({"TERM=xterm-256color"}, kIndexRead, [](int dos) {
+    return static_cast<std::uint32_t>(NearestXterm256(kPcRgb[static_cast<std::size_t>(dos)]));
+  });
+}
+
+TEST(ColoursTest, DirectColourShowsThePcColoursExactly) {
+  // A terminal description that takes RGB values, compiled for the test.
+  TempDir dir;
+  dir.Write("direct.src",
+            "tapir-direct|xterm taking direct colour,\n"
+            "\tRGB, colors#0x1000000, pairs#0x10000, ccc@, initc@,\n"
+            "\tsetaf=\\E[38;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%dm,\n"
+            "\tsetab=\\E[48;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%dm,\n"
+            "\tuse=xterm-256color,\n");
+  const std::string terminfo = (dir.path() / "terminfo").string();
+  const std::string command =
+      "tic -x -o '" + terminfo + "' '" + (dir.path() / "direct.src").string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  ExpectStartScreenColours({"TERM=tapir-direct", "TERMINFO=" + terminfo}, kRgbRead,
+                           [](int dos) { return kPcRgb[static_cast<std::size_t>(dos)]; });
+}
+
+TEST(ColoursTest, TapirPaletteTerminalKeepsTheTerminalsOwnSixteenColours) {
+  static constexpr std::uint32_t kXtermOfDos[16] = {0, 4,  2,  6,  1, 5,  3,  7,
+                                                    8, 12, 10, 14, 9, 13, 11, 15};
+  ExpectStartScreenColours({"TERM=xterm-256color", "TAPIR_PALETTE=terminal"}, kIndexRead,
+                           [](int dos) { return kXtermOfDos[static_cast<std::size_t>(dos)]; });
+}
+
+}  // namespace
+}  // namespace tapir::e2e
