@@ -16,6 +16,14 @@ int main(int argc, char** argv) {
       std::fputs(tapir::tools::UsageText().c_str(), stdout);
       return 0;
     }
+    if (options.version) {
+      std::fputs("tapir-language " TAPIR_VERSION "\n"
+                 "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+                 "This is free software: you are free to change and redistribute it.\n"
+                 "There is NO WARRANTY, to the extent permitted by law.\n",
+                 stdout);
+      return 0;
+    }
     tapir::tools::BuildLanguage(options);
     return 0;
   } catch (const Failure& failure) {

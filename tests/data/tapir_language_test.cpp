@@ -42,9 +42,10 @@ class LanguageBuilderTool : public ::testing::Test {
 
   // Runs the tool in the temporary directory with the given arguments (and input redirection),
   // through the tests' emulator in a cross build; returns its exit status and keeps its output.
-  int Run(const std::string& args) {
-    const std::string command = "cd '" + dir_.path().string() +
-                                "' && " TAPIR_TOOL_RUNNER "'" TAPIR_LANGUAGE_BUILDER "' " + args +
+  // `env` is put before the command as variable assignments.
+  int Run(const std::string& args, const std::string& env = "") {
+    const std::string command = "cd '" + dir_.path().string() + "' && " + env +
+                                " " TAPIR_TOOL_RUNNER "'" TAPIR_LANGUAGE_BUILDER "' " + args +
                                 " > stdout.txt 2> stderr.txt";
     const int status = std::system(command.c_str());
     stderr_ = ReadBytes(Path("stderr.txt"));
@@ -201,7 +202,11 @@ TEST_F(LanguageBuilderTool, RefusesBadInputAndWritesNothing) {
       {"-A empty.alp lang text.txt", 1, "empty.alp"},
       {"-A bad.alp lang text.txt", 1, "bad.alp"},
       {"-c 1252 lang text.txt", 2, "437, 850, 852 and 866"},
-      {"-o nodir lang text.txt", 1, "nodir/lang.gl4"},
+      {"-o nodir lang text.txt", 1,
+       "the output folder nodir does not exist; create it first, or give --mkdir"},
+      // The folder is looked at before any input is read.
+      {"-o nodir lang none.txt", 1, "the output folder nodir does not exist"},
+      {"-o text.txt lang text.txt", 1, "the output folder text.txt is not a folder"},
       {"-a xyz lang text.txt", 1, "none of the alphabet's letters"},
       {"--bogus lang text.txt", 2, "unknown option --bogus"},
       {"", 2, "no language name"},
@@ -214,6 +219,72 @@ TEST_F(LanguageBuilderTool, RefusesBadInputAndWritesNothing) {
       EXPECT_FALSE(std::filesystem::exists(Path(file))) << file;
     }
   }
+}
+
+// A missing output folder is made, with its parents, when --mkdir asks for it or when it is the
+// user's data folder; any other stays a failure.
+TEST_F(LanguageBuilderTool, MakesTheOutputFolderWhenAskedOrWhenItIsTheDataFolder) {
+  Write("text.txt", "the cat\n");
+  const std::string home = Path("home");
+  const std::string xdg = Path("xdg");
+  struct Case {
+    std::string args;
+    std::string env;
+    std::string folder;  // where the files must be, empty: nowhere
+  };
+  const Case kCases[] = {
+      {"-p -o made/deep lang text.txt", "", Path("made/deep")},
+      {"--mkdir -o made2 lang text.txt", "", Path("made2")},
+      {"-o " + home + "/.local/share/tapir lang text.txt", "env -u XDG_DATA_HOME HOME=" + home,
+       home + "/.local/share/tapir"},
+      {"-o " + xdg + "/tapir/ lang text.txt", "env HOME=" + home + " XDG_DATA_HOME=" + xdg,
+       xdg + "/tapir"},
+      // With XDG_DATA_HOME set, the folder under HOME is no data folder.
+      {"-o " + home + "/.local/share/tapir lang text.txt",
+       "env HOME=" + home + " XDG_DATA_HOME=" + xdg, ""},
+      {"-o " + home + "/other lang text.txt", "env -u XDG_DATA_HOME HOME=" + home, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.env + " " + c.args);
+    std::filesystem::remove_all(home);
+    std::filesystem::remove_all(xdg);
+    if (c.folder.empty()) {
+      EXPECT_EQ(Run(c.args, c.env), 1);
+      EXPECT_NE(stderr_.find("does not exist"), std::string::npos) << stderr_;
+      EXPECT_FALSE(std::filesystem::exists(home));
+      EXPECT_FALSE(std::filesystem::exists(xdg));
+      continue;
+    }
+    ASSERT_EQ(Run(c.args, c.env), 0) << stderr_;
+    for (const char* file : {"lang.gl4", "lang.alp", "lang.lng"}) {
+      EXPECT_TRUE(std::filesystem::is_regular_file(c.folder + "/" + file)) << file;
+    }
+    // Nothing but the three files: no temporaries are left.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(c.folder),
+                            std::filesystem::directory_iterator()),
+              3);
+  }
+}
+
+TEST_F(LanguageBuilderTool, ReplacesAnExistingTableOnlyWithAWholeOne) {
+  Write("text.txt", "the cat\n");
+  Write("lang.gl4", "old table");
+  // A failed run leaves the old file as it was.
+  EXPECT_EQ(Run("-a xyz lang text.txt"), 1);
+  EXPECT_EQ(ReadBytes(Path("lang.gl4")), "old table");
+  // A good one replaces it with a file of a plain new file's mode (not the temporary's 0600).
+  ASSERT_EQ(Run("lang text.txt", "umask 022 &&"), 0) << stderr_;
+  EXPECT_NE(ReadBytes(Path("lang.gl4")), "old table");
+  EXPECT_EQ(std::filesystem::status(Path("lang.gl4")).permissions() &
+                std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+}
+
+TEST_F(LanguageBuilderTool, VersionNamesTheToolAndItsVersion) {
+  ASSERT_EQ(Run("--version lang none.txt"), 0);
+  EXPECT_TRUE(stdout_.starts_with("tapir-language " TAPIR_VERSION "\n")) << stdout_;
+  EXPECT_NE(stdout_.find("GPLv3+"), std::string::npos);
 }
 
 TEST_F(LanguageBuilderTool, HelpNamesTheOptionsAndTheBuiltInLayouts) {

@@ -3,6 +3,8 @@
 // its --help tells.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -37,6 +39,72 @@ TEST(LanguageBuilderE2eTest, ShowsAProgressBarWhileReadingALargeTextOnATerminal)
       RunPiped(TAPIR_LANGUAGE_BUILDER, options.args, dir.path(), BaseEnvironment());
   EXPECT_EQ(piped.status, 0);
   EXPECT_EQ(piped.err, "");
+}
+
+// The names in the folder, sorted.
+std::vector<std::string> FolderNames(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A run cut short, by Ctrl-C or SIGTERM while the text is typed in or by a write that fails
+// (the file-size limit), leaves the earlier files byte for byte and no temporaries.
+TEST(LanguageBuilderE2eTest, AnInterruptedOrFailedRunKeepsTheFilesThereWere) {
+  TempDir dir;
+  dir.Write("old.txt", "the old cat sat on the old mat\n");
+  const std::vector<std::string> build = {"-a", "acdehlmnost", "lang", "old.txt"};
+  ASSERT_EQ(RunPiped(TAPIR_LANGUAGE_BUILDER, build, dir.path(), BaseEnvironment()).status, 0);
+  const auto read = [&](const char* name) {
+    std::ifstream in(dir.path() / name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  };
+  const std::string table = read("lang.gl4");
+  const std::string alphabet = read("lang.alp");
+  const std::string texts = read("lang.lng");
+  ASSERT_EQ(table.size(), 12u * 12 * 12 * 12 * 4);
+  const std::vector<std::string> before = FolderNames(dir.path());
+
+  enum class Cut { kCtrlC, kTerm, kFileSizeLimit };
+  for (const Cut cut : {Cut::kCtrlC, Cut::kTerm, Cut::kFileSizeLimit}) {
+    SCOPED_TRACE(static_cast<int>(cut));
+    SessionOptions options;
+    options.dir = dir.path();
+    if (cut == Cut::kFileSizeLimit) {
+      dir.Write("new.txt", "a new dance of the cats\n");
+      options.args = {"-a", "acdehlmnost", "lang", "new.txt"};
+      options.file_size_limit = 1000;
+    } else {
+      options.args = {"-a", "acdehlmnost", "lang"};
+    }
+    PtySession s(TAPIR_LANGUAGE_BUILDER, options);
+    if (cut == Cut::kFileSizeLimit) {
+      EXPECT_EQ(s.WaitExit(), 1);
+      EXPECT_TRUE(s.ScreenContains("cannot write")) << s.Dump();
+      EXPECT_TRUE(s.ScreenContains("lang.gl4")) << s.Dump();
+    } else {
+      s.Send("a new dance of the cats\r");
+      s.WaitFor("the typed line's echo", [&] { return s.ScreenContains("a new dance"); });
+      if (cut == Cut::kCtrlC) {
+        s.Send("\x03");
+        EXPECT_EQ(s.WaitExit(), -SIGINT);
+      } else {
+        s.Signal(SIGTERM);
+        EXPECT_EQ(s.WaitExit(), -SIGTERM);
+      }
+    }
+    EXPECT_EQ(read("lang.gl4"), table);
+    EXPECT_EQ(read("lang.alp"), alphabet);
+    EXPECT_EQ(read("lang.lng"), texts);
+    std::vector<std::string> after = FolderNames(dir.path());
+    std::erase(after, "new.txt");
+    EXPECT_EQ(after, before);
+  }
 }
 
 // Every option of --help (the -x and --word at the head of each option line), every input format

@@ -165,6 +165,7 @@ void PrintSummary(const Options& options, const BuildInputs& inputs, std::u32str
 }  // namespace
 
 void BuildLanguage(const Options& options) {
+  PrepareOutputFolder(options.output_dir, options.make_output_dir);
   const BuildInputs inputs = ResolveInputs(options);
   ReadText text = ReadInputs(options, inputs);
   std::u32string alphabet;
@@ -181,11 +182,13 @@ void BuildLanguage(const Options& options) {
   if (table.letters == 0) throw Failure("the text holds none of the alphabet's letters");
 
   const std::string base = options.output_dir + "/" + options.language;
-  WriteFile(base + ".gl4", table.Bytes());
+  OutputFiles output;
+  output.Write(base + ".gl4", table.Bytes());
   if (!options.table_only) {
-    WriteFile(base + ".alp", files.alphabet);
-    WriteFile(base + ".lng", files.screen_texts);
+    output.Write(base + ".alp", files.alphabet);
+    output.Write(base + ".lng", files.screen_texts);
   }
+  output.Commit();
   PrintSummary(options, inputs, alphabet, table, base);
 }
 

@@ -1,12 +1,18 @@
 #include "language/files.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 
 #include "language/failure.hpp"
 #include "language/text_input.hpp"
@@ -83,11 +89,165 @@ std::vector<std::u32string> ReadTextFile(const std::string& path) {
   return lines;
 }
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) throw Failure("cannot write " + path + ": " + ErrnoText());
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  if (std::fclose(out) != 0 || !ok) throw Failure("cannot write " + path + ": " + ErrnoText());
+namespace {
+
+// The user's data folder, lexically normal; empty when there is no home to find it from.
+std::filesystem::path DataFolder() {
+  const char* data_home = std::getenv("XDG_DATA_HOME");
+  if (data_home != nullptr && data_home[0] == '/') {
+    return (std::filesystem::path(data_home) / "tapir").lexically_normal();
+  }
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] != '/') return {};
+  return (std::filesystem::path(home) / ".local/share/tapir").lexically_normal();
+}
+
+bool IsDataFolder(const std::string& folder) {
+  const std::filesystem::path data = DataFolder();
+  if (data.empty()) return false;
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+  if (error) return false;
+  std::filesystem::path normal = absolute.lexically_normal();
+  std::filesystem::path data_normal = data;
+  if (!normal.has_filename()) normal = normal.parent_path();
+  return normal == data_normal;
+}
+
+// The temporaries in being, for the signal handler: fixed buffers, as a handler may not allocate.
+constexpr std::size_t kMaxTemporaries = 8;
+constexpr std::size_t kMaxPath = 4096;
+char temporaries[kMaxTemporaries][kMaxPath];
+volatile std::sig_atomic_t temporary_count = 0;
+
+struct sigaction previous_int;
+struct sigaction previous_term;
+struct sigaction previous_xfsz;
+
+extern "C" void RemoveTemporariesAndDie(int signal_number) {
+  for (std::sig_atomic_t i = 0; i < temporary_count; ++i) {
+    if (temporaries[i][0] != '\0') ::unlink(temporaries[i]);
+  }
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+}  // namespace
+
+void PrepareOutputFolder(const std::string& folder, bool create) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) {
+    if (errno != ENOENT) throw Failure("cannot use the output folder " + folder + ": " + ErrnoText());
+    if (!create && !IsDataFolder(folder)) {
+      throw Failure("the output folder " + folder +
+                    " does not exist; create it first, or give --mkdir to have it made");
+    }
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+      throw Failure("cannot create the output folder " + folder + ": " + error.message());
+    }
+    if (::stat(folder.c_str(), &info) != 0) {
+      throw Failure("cannot use the output folder " + folder + ": " + ErrnoText());
+    }
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    throw Failure("the output folder " + folder + " is not a folder");
+  }
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    throw Failure("cannot write to the output folder " + folder + ": " + ErrnoText());
+  }
+}
+
+OutputFiles::OutputFiles() {
+  temporary_count = 0;
+  struct sigaction action {};
+  action.sa_handler = RemoveTemporariesAndDie;
+  sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGINT);
+  sigaddset(&action.sa_mask, SIGTERM);
+  ::sigaction(SIGINT, &action, &previous_int);
+  ::sigaction(SIGTERM, &action, &previous_term);
+  // A file that outgrows the size limit fails to be written (EFBIG) instead of killing the run
+  // with its temporaries left.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGXFSZ, &ignore, &previous_xfsz);
+}
+
+OutputFiles::~OutputFiles() {
+  sigset_t block;
+  sigset_t old;
+  sigemptyset(&block);
+  sigaddset(&block, SIGINT);
+  sigaddset(&block, SIGTERM);
+  ::sigprocmask(SIG_BLOCK, &block, &old);
+  for (std::sig_atomic_t i = 0; i < temporary_count; ++i) {
+    if (temporaries[i][0] != '\0') ::unlink(temporaries[i]);
+  }
+  temporary_count = 0;
+  ::sigaction(SIGINT, &previous_int, nullptr);
+  ::sigaction(SIGTERM, &previous_term, nullptr);
+  ::sigaction(SIGXFSZ, &previous_xfsz, nullptr);
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+void OutputFiles::Write(const std::string& path, const std::string& bytes) {
+  const std::filesystem::path target(path);
+  const std::string pattern =
+      (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  if (pattern.size() >= kMaxPath || temporary_count >= static_cast<int>(kMaxTemporaries)) {
+    throw Failure("cannot write " + path + ": the path is too long");
+  }
+  // The slot is filled before the file is made, so that a signal between the two finds it.
+  char* slot = temporaries[temporary_count];
+  std::memcpy(slot, pattern.c_str(), pattern.size() + 1);
+  sigset_t block;
+  sigset_t old;
+  sigemptyset(&block);
+  sigaddset(&block, SIGINT);
+  sigaddset(&block, SIGTERM);
+  ::sigprocmask(SIG_BLOCK, &block, &old);
+  const int fd = ::mkstemp(slot);
+  const int made_errno = errno;
+  if (fd >= 0) temporary_count = temporary_count + 1;
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+  if (fd < 0) {
+    errno = made_errno;
+    throw Failure("cannot write " + path + ": " + ErrnoText());
+  }
+  // The file gets the mode a plain new file would have.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      const std::string reason = wrote < 0 ? ErrnoText() : "nothing written";
+      ::close(fd);
+      throw Failure("cannot write " + path + ": " + reason);
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
+  if (::fsync(fd) != 0 && errno != EINVAL) {
+    const std::string reason = ErrnoText();
+    ::close(fd);
+    throw Failure("cannot write " + path + ": " + reason);
+  }
+  if (::close(fd) != 0) throw Failure("cannot write " + path + ": " + ErrnoText());
+  targets_.push_back(path);
+}
+
+void OutputFiles::Commit() {
+  for (std::size_t i = 0; i < targets_.size(); ++i) {
+    if (::rename(temporaries[i], targets_[i].c_str()) != 0) {
+      throw Failure("cannot write " + targets_[i] + ": " + ErrnoText());
+    }
+    temporaries[i][0] = '\0';
+  }
 }
 
 std::uintmax_t FileSize(const std::string& path) {

@@ -43,8 +43,29 @@ void DecodeText(const std::string& name, std::string_view bytes,
 // The lines of a UTF-8 file (see DecodeText).
 std::vector<std::u32string> ReadTextFile(const std::string& path);
 
-// Writes the file whole, replacing one that is there.
-void WriteFile(const std::string& path, const std::string& bytes);
+// Makes sure the output folder is there and writable before anything is read: creates it with
+// its parents when `create` is set or it is the user's data folder ($XDG_DATA_HOME/tapir, by
+// default ~/.local/share/tapir); otherwise a missing folder is a failure that says how to have it
+// made.
+void PrepareOutputFolder(const std::string& folder, bool create);
+
+// The files of one run, each written whole under a temporary name in its folder and renamed into
+// place together by Commit, so that an existing file is replaced only by a complete one. The
+// temporaries go when the writer does without a commit, and on SIGINT or SIGTERM meanwhile.
+class OutputFiles {
+ public:
+  OutputFiles();
+  OutputFiles(const OutputFiles&) = delete;
+  OutputFiles& operator=(const OutputFiles&) = delete;
+  ~OutputFiles();
+  // Writes the bytes to a temporary beside `path`.
+  void Write(const std::string& path, const std::string& bytes);
+  // Renames every temporary to its file.
+  void Commit();
+
+ private:
+  std::vector<std::string> targets_;  // each temporary's file, in the order written
+};
 
 // The size of the named file, or 0 when it cannot be looked at.
 std::uintmax_t FileSize(const std::string& path);

@@ -34,7 +34,9 @@ Options:
                            unit, rhythm label, errors label (default: the English ones)
   -w, --word-list FILE     also report the share of words of composed text that are in this
                            list (UTF-8, one word a line)
-  -o, --output-dir DIR     where the files go (default: the current folder)
+  -o, --output-dir DIR     where the files go (default: the current folder); it must exist,
+                           but the user's data folder (~/.local/share/tapir) is made
+  -p, --mkdir              make the output folder and its parents if they are missing
       --table-only         write NAME.gl4 only
       --drop-apostrophe-words
                            leave out words holding an apostrophe ("don't", "l'uomo"): their
@@ -47,6 +49,7 @@ Options:
       --drop-names         leave out capitalised words inside a sentence (names)
   -q, --quiet              no progress bar
   -h, --help               this text
+  -V, --version            the version
 
 Input formats, each for the files named after it:
   --plain      every line as it stands (the default)
@@ -68,7 +71,8 @@ constexpr char kUsageEnd[] =
     R"(
 A progress bar is shown on standard error while a large text is read on a terminal.
 Exit status: 0 on success, 1 on an error (unreadable, non-UTF-8 or unsuitable input, a letter
-the code page lacks, unwritable output), 2 on wrong arguments.
+the code page lacks, a missing or unwritable output folder, unwritable output), 2 on wrong
+arguments.
 )";
 
 std::u32string DecodeArgument(std::string_view text, const char* what) {
@@ -111,6 +115,8 @@ Options ParseOptions(int argc, char** argv) {
       {"drop-names", no_argument, nullptr, kDropNames},
       {"quiet", no_argument, nullptr, 'q'},
       {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},
+      {"mkdir", no_argument, nullptr, 'p'},
       {"plain", no_argument, nullptr, kPlain},
       {"roff", no_argument, nullptr, kRoff},
       {"fortunes", no_argument, nullptr, kFortunes},
@@ -122,7 +128,7 @@ Options ParseOptions(int argc, char** argv) {
   opterr = 0;
   optind = 0;  // getopt starts afresh, whatever read a command line before
   int c;
-  while ((c = getopt_long(argc, argv, "-:a:n:A:c:t:k:L:w:o:qh", kLong, nullptr)) != -1) {
+  while ((c = getopt_long(argc, argv, "-:a:n:A:c:t:k:L:w:o:pqhV", kLong, nullptr)) != -1) {
     switch (c) {
       case 1:
         if (!have_name) {
@@ -180,9 +186,15 @@ Options ParseOptions(int argc, char** argv) {
       case kDropNames:
         options.drop_names = true;
         break;
+      case 'p':
+        options.make_output_dir = true;
+        break;
       case 'q':
         options.quiet = true;
         break;
+      case 'V':
+        options.version = true;
+        return options;
       case 'h':
         options.help = true;
         return options;

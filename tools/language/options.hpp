@@ -28,6 +28,8 @@ struct Options {
   std::string labels_file;
   std::string word_list;
   std::string output_dir = ".";
+  bool make_output_dir = false;  // --mkdir
+  bool version = false;          // --version: nothing else is looked at
   bool table_only = false;
   bool drop_apostrophe_words = false;
   bool prose_only = false;
