@@ -177,6 +177,29 @@ TEST_F(LanguageBuilderTool, ChoosesTheMostFrequentLettersWhenNoAlphabetIsGiven) 
   }
 }
 
+// The letters under the automatic alphabet's share (or beyond -n) are named with their counts,
+// and the --alphabet given keeps them; a given alphabet leaves nothing to report.
+TEST_F(LanguageBuilderTool, NamesTheRareLettersItLeftOutAndHowToKeepThem) {
+  std::string text = "ďábel óda ďas\n";
+  for (int i = 0; i < 500; ++i) text += "bedna dolar sen\n";
+  Write("text.txt", text);
+  ASSERT_EQ(Run("ces text.txt"), 0) << stderr_;
+  EXPECT_NE(stdout_.find("ces: 9 letters (abdelnors), code page 437"), std::string::npos)
+      << stdout_;
+  const std::string advice =
+      "left out as rare: ď 2, á 1, ó 1; to keep them, give --alphabet 'abdelnorsáóď'\n";
+  EXPECT_NE(stdout_.find(advice), std::string::npos) << stdout_;
+
+  ASSERT_EQ(Run("-n 8 ces text.txt"), 0) << stderr_;
+  EXPECT_NE(stdout_.find("left out as rare: r 500, ď 2, á 1, ó 1;"), std::string::npos)
+      << stdout_;
+
+  ASSERT_EQ(Run("-c 852 --alphabet 'abdelnorsáóď' ces text.txt"), 0) << stderr_;
+  EXPECT_NE(stdout_.find("ces: 12 letters (abdelnorsáóď), code page 852"), std::string::npos)
+      << stdout_;
+  EXPECT_EQ(stdout_.find("left out"), std::string::npos) << stdout_;
+}
+
 TEST_F(LanguageBuilderTool, RefusesBadInputAndWritesNothing) {
   Write("text.txt", "the cat\n");
   Write("latin1.txt", "first line\nthe caf\xE9\n");

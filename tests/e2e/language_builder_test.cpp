@@ -41,6 +41,22 @@ TEST(LanguageBuilderE2eTest, ShowsAProgressBarWhileReadingALargeTextOnATerminal)
   EXPECT_EQ(piped.err, "");
 }
 
+// On a terminal, the summary names the letters the automatic alphabet left out for being rare.
+TEST(LanguageBuilderE2eTest, TellsTheRareLettersLeftOut) {
+  TempDir dir;
+  std::string text = "ďábel óda\n";
+  for (int i = 0; i < 500; ++i) text += "bedna dolar sen\n";
+  dir.Write("ces.txt", text);
+  SessionOptions options;
+  options.args = {"ces", "ces.txt"};
+  options.dir = dir.path();
+  PtySession s(TAPIR_LANGUAGE_BUILDER, options);
+  EXPECT_EQ(s.WaitExit(), 0);
+  EXPECT_TRUE(s.ScreenContains("left out as rare: á 1, ó 1, ď 1; to keep them, give --alphabet "
+                               "'abdelnorsáóď'"))
+      << s.Dump();
+}
+
 // The names in the folder, sorted.
 std::vector<std::string> FolderNames(const std::filesystem::path& folder) {
   std::vector<std::string> names;

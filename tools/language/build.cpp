@@ -1,11 +1,13 @@
 #include "language/build.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "langdata/alphabet.hpp"
@@ -144,10 +146,45 @@ std::string Grouped(std::uint64_t value) {
   return digits;
 }
 
+// The letters of the text the automatic alphabet left out, most frequent first (the first of
+// equals in code point order).
+std::vector<std::pair<char32_t, std::uint64_t>> LeftOut(const LetterCounts& counts,
+                                                        std::u32string_view alphabet) {
+  std::vector<std::pair<char32_t, std::uint64_t>> left;
+  for (const auto& [letter, n] : counts) {
+    if (alphabet.find(letter) == std::u32string_view::npos) left.push_back({letter, n});
+  }
+  std::stable_sort(left.begin(), left.end(),
+                   [](const auto& x, const auto& y) { return x.second > y.second; });
+  return left;
+}
+
+// Names the letters the automatic alphabet left out, with their counts, and the --alphabet that
+// keeps them.
+void PrintLeftOut(const LetterCounts& counts, std::u32string_view alphabet) {
+  constexpr std::size_t kShown = 20;
+  const auto left = LeftOut(counts, alphabet);
+  if (left.empty()) return;
+  std::string listed;
+  std::u32string kept(alphabet);
+  for (std::size_t i = 0; i < left.size() && i < kShown; ++i) {
+    if (!listed.empty()) listed += ", ";
+    listed += platform::EncodeUtf8(std::u32string(1, left[i].first)) + " " +
+              Grouped(left[i].second);
+    kept.push_back(left[i].first);
+  }
+  if (left.size() > kShown) listed += " (and " + std::to_string(left.size() - kShown) + " letters rarer still)";
+  std::sort(kept.begin(), kept.end());
+  std::printf("left out as rare: %s; to keep them, give --alphabet '%s'\n", listed.c_str(),
+              platform::EncodeUtf8(kept).c_str());
+}
+
 void PrintSummary(const Options& options, const BuildInputs& inputs, std::u32string_view alphabet,
-                  const FourGramTable& table, const std::string& base) {
+                  const FourGramTable& table, const std::string& base,
+                  const LetterCounts& letters) {
   std::printf("%s: %zu letters (%s), code page %d\n", options.language.c_str(), alphabet.size(),
               platform::EncodeUtf8(alphabet).c_str(), inputs.page->number);
+  if (!inputs.alphabet) PrintLeftOut(letters, alphabet);
   std::printf("%s letters and %s four-grams counted; %s of %s contexts seen\n",
               Grouped(table.letters).c_str(), Grouped(table.windows).c_str(),
               Grouped(table.ContextsSeen()).c_str(),
@@ -189,7 +226,7 @@ void BuildLanguage(const Options& options) {
     output.Write(base + ".lng", files.screen_texts);
   }
   output.Commit();
-  PrintSummary(options, inputs, alphabet, table, base);
+  PrintSummary(options, inputs, alphabet, table, base, text.letters);
 }
 
 }  // namespace tapir::tools
