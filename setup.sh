@@ -8,7 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 mode=${1:-run}
-packages=(build-essential cmake pkg-config libncurses-dev libsdl2-dev libsndfile1-dev libmpfr-dev)
+packages=(build-essential cmake pkg-config libncurses-dev libsdl2-dev libsndfile1-dev libmpfr-dev
+  zlib1g-dev liblzma-dev libbz2-dev)
 if [ "$mode" = test ] || [ "$mode" = fuzz ]; then
   packages+=(clang libclang-rt-14-dev)
 fi
@@ -51,7 +52,8 @@ build() {  # build <dir> [cmake options...]
 # qemu-user. The end-to-end tests stay native, and the arm64 build is silent (no SDL), since SDL's
 # arm64 development packages would bring in some 125 more packages.
 arm64_packages=(g++-aarch64-linux-gnu qemu-user libstdc++6:arm64 libncurses-dev:arm64
-  libmpfr-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64)
+  libmpfr-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 zlib1g-dev:arm64 liblzma-dev:arm64
+  libbz2-dev:arm64)
 arm64_cross_test() {
   if [ "$(dpkg --print-architecture)" != amd64 ]; then
     echo "setup.sh: no arm64 cross build on $(dpkg --print-architecture)"

@@ -1,5 +1,8 @@
+#include <bzlib.h>
 #include <gtest/gtest.h>
+#include <lzma.h>
 #include <sys/wait.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -198,6 +201,70 @@ TEST_F(LanguageBuilderTool, NamesTheRareLettersItLeftOutAndHowToKeepThem) {
   EXPECT_NE(stdout_.find("ces: 12 letters (abdelnorsáóď), code page 852"), std::string::npos)
       << stdout_;
   EXPECT_EQ(stdout_.find("left out"), std::string::npos) << stdout_;
+}
+
+enum class Packer { kGzip, kXz, kBzip2 };
+
+// The bytes packed whole in the format, as its command-line tool would write them.
+std::string Packed(Packer packer, const std::string& bytes) {
+  std::string out(bytes.size() + bytes.size() / 2 + 1024, '\0');
+  if (packer == Packer::kGzip) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+  } else if (packer == Packer::kXz) {
+    std::size_t size = 0;
+    EXPECT_EQ(lzma_easy_buffer_encode(6, LZMA_CHECK_CRC64, nullptr,
+                                      reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                      bytes.size(), reinterpret_cast<std::uint8_t*>(out.data()),
+                                      &size, out.size()),
+              LZMA_OK);
+    out.resize(size);
+  } else {
+    auto size = static_cast<unsigned>(out.size());
+    EXPECT_EQ(BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char*>(bytes.data()),
+                                       static_cast<unsigned>(bytes.size()), 9, 0, 0),
+              BZ_OK);
+    out.resize(size);
+  }
+  return out;
+}
+
+// Packed input is known by its content, whatever its name: a file, two packed streams one after
+// the other, standard input; a stream cut short is refused, naming the file.
+TEST_F(LanguageBuilderTool, ReadsGzipXzAndBzip2InputByItsContent) {
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "The cat ate " + std::to_string(i) + " dates.\n";
+  Write("text.txt", text);
+  ASSERT_EQ(Run("-A abc.alp --table-only plain text.txt"), 0) << stderr_;
+  const auto once = Table("plain.gl4");
+  Write("twice.txt", text + text);
+  ASSERT_EQ(Run("-A abc.alp --table-only plain2 twice.txt"), 0) << stderr_;
+  const auto twice = Table("plain2.gl4");
+  for (const Packer packer : {Packer::kGzip, Packer::kXz, Packer::kBzip2}) {
+    SCOPED_TRACE(static_cast<int>(packer));
+    const std::string packed = Packed(packer, text);
+    ASSERT_GT(packed.size(), 20u);
+    Write("packed.txt", packed);  // the name says nothing
+    ASSERT_EQ(Run("-A abc.alp --table-only out packed.txt"), 0) << stderr_;
+    EXPECT_EQ(Table("out.gl4"), once);
+    ASSERT_EQ(Run("-A abc.alp --table-only out < packed.txt"), 0) << stderr_;
+    EXPECT_EQ(Table("out.gl4"), once);
+    Write("both", packed + packed);
+    ASSERT_EQ(Run("-A abc.alp --table-only out both"), 0) << stderr_;
+    EXPECT_EQ(Table("out.gl4"), twice);
+    Write("cut", packed.substr(0, packed.size() / 2));
+    EXPECT_EQ(Run("-A abc.alp --table-only cut cut"), 1);
+    EXPECT_NE(stderr_.find("cannot read cut: the "), std::string::npos) << stderr_;
+    EXPECT_NE(stderr_.find(" data is damaged or cut short"), std::string::npos) << stderr_;
+    EXPECT_FALSE(std::filesystem::exists(Path("cut.gl4")));
+  }
 }
 
 TEST_F(LanguageBuilderTool, RefusesBadInputAndWritesNothing) {

@@ -12,6 +12,7 @@
 
 #include "langdata/alphabet.hpp"
 #include "langdata/settings.hpp"
+#include "language/compressed.hpp"
 #include "language/failure.hpp"
 #include "language/files.hpp"
 #include "language/inputs.hpp"
@@ -61,10 +62,12 @@ ReadText ReadInputs(const Options& options, const BuildInputs& inputs) {
   };
   for (const Input& input : options.inputs) {
     const bool standard_input = input.name == "-";
-    const std::string bytes = standard_input ? ReadStream(stdin, progress) : ReadFile(input.name);
-    if (!standard_input) progress.Add(bytes.size());
+    const std::string name = standard_input ? "standard input" : input.name;
+    std::string packed = standard_input ? ReadStream(stdin, progress) : ReadFile(input.name);
+    if (!standard_input) progress.Add(packed.size());
+    const std::string bytes = Unpacked(name, std::move(packed));
     reader.StartInput(input.format);
-    DecodeText(standard_input ? "standard input" : input.name, bytes, push_line);
+    DecodeText(name, bytes, push_line);
   }
   return text;
 }
