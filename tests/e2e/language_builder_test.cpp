@@ -2,6 +2,7 @@
 // read, gone when it is done; none when the output is no terminal. Its manual page tells what
 // its --help tells.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <csignal>
@@ -55,6 +56,31 @@ TEST(LanguageBuilderE2eTest, TellsTheRareLettersLeftOut) {
   EXPECT_TRUE(s.ScreenContains("left out as rare: á 1, ó 1, ď 1; to keep them, give --alphabet "
                                "'abdelnorsáóď'"))
       << s.Dump();
+}
+
+// A manual page as Debian ships it, gzip-compressed, is read as its text.
+TEST(LanguageBuilderE2eTest, ReadsAGzipCompressedManualPage) {
+  TempDir dir;
+  const std::string page = ".TH CAT 1\n.SH NAME\ncat \\- the cat sat on the mat\n";
+  std::string packed(page.size() + 256, '\0');
+  z_stream stream{};
+  ASSERT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(page.data()));
+  stream.avail_in = static_cast<uInt>(page.size());
+  stream.next_out = reinterpret_cast<Bytef*>(packed.data());
+  stream.avail_out = static_cast<uInt>(packed.size());
+  ASSERT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  packed.resize(stream.total_out);
+  deflateEnd(&stream);
+  dir.Write("cat.1.gz", packed);
+  SessionOptions options;
+  options.args = {"cat", "--roff", "cat.1.gz"};
+  options.dir = dir.path();
+  PtySession s(TAPIR_LANGUAGE_BUILDER, options);
+  EXPECT_EQ(s.WaitExit(), 0);
+  // The heading and the name line, 24 letters; the .TH request is dropped.
+  EXPECT_TRUE(s.ScreenContains("cat: 9 letters (acehmnost), code page 437")) << s.Dump();
+  EXPECT_TRUE(s.ScreenContains("24 letters and 29 four-grams counted")) << s.Dump();
 }
 
 // The names in the folder, sorted.
