@@ -271,6 +271,7 @@ TEST_F(LanguageBuilderTool, RefusesBadInputAndWritesNothing) {
   Write("text.txt", "the cat\n");
   Write("latin1.txt", "first line\nthe caf\xE9\n");
   Write("portuguese.txt", "não são\n");
+  Write("turkish.txt", "çağ kış şış\n");
   Write("short.txt", "qwertyuiop[]\nasdfghjkl\nzxcvbnm,./\n");
   Write("empty.alp", "Empty\r\n0\r\n");
   Write("bad.alp", "Bad\r\n2x\r\naa\r\n");
@@ -284,8 +285,13 @@ TEST_F(LanguageBuilderTool, RefusesBadInputAndWritesNothing) {
       {"lang text.txt none.txt", 1, "none.txt"},
       {"lang sub", 1, "sub"},
       {"lang text.txt latin1.txt", 1, "latin1.txt:2: not valid UTF-8 (byte 8 of the line)"},
-      {"lang portuguese.txt", 1, "code page 437 has no ã; choose another page"},
-      {"-a 'aãõ' -c 852 lang text.txt", 1, "code page 852 has no ã õ"},
+      {"lang portuguese.txt", 1,
+       "code page 437 has no ã; give --code-page 850, which holds them all"},
+      {"-a 'aãõ' -c 852 lang text.txt", 1,
+       "code page 852 has no ã õ; give --code-page 850, which holds them all"},
+      {"lang turkish.txt", 1,
+       "code page 437 has no ğ ı ş; no supported code page holds them all; the nearest, 850, "
+       "lacks ğ ş"},
       {"-k short.txt lang text.txt", 1, "line 2 holds 9 keys; letter row 2 has 11"},
       {"-k nolayout lang text.txt", 2, "no built-in layout \"nolayout\""},
       {"-A none.alp lang text.txt", 1, "none.alp"},

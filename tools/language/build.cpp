@@ -72,7 +72,48 @@ ReadText ReadInputs(const Options& options, const BuildInputs& inputs) {
   return text;
 }
 
-// The page's byte for every character of the text, or a failure naming the ones it lacks.
+// The characters of the text that the page cannot show as text, each once, in their order.
+std::u32string Lacking(const platform::CodePage& page, std::u32string_view text) {
+  std::u32string missing;
+  for (char32_t c : text) {
+    const int byte = page.FromUnicode(c);
+    if ((byte < 0 || (byte < 0x20 && c >= 0x80)) && missing.find(c) == std::u32string::npos) {
+      missing.push_back(c);
+    }
+  }
+  return missing;
+}
+
+std::string Listed(std::u32string_view characters) {
+  std::u32string listed;
+  for (char32_t c : characters) {
+    if (!listed.empty()) listed += U' ';
+    listed += c;
+  }
+  return platform::EncodeUtf8(listed);
+}
+
+// Which --code-page holds all of the text, or, when none does, the nearest and what it lacks.
+std::string PageAdvice(std::u32string_view text) {
+  std::string holding;
+  const platform::CodePage* nearest = nullptr;
+  std::u32string nearest_lacks;
+  for (const platform::CodePage& candidate : platform::kCodePages) {
+    const std::u32string lacks = Lacking(candidate, text);
+    if (lacks.empty()) {
+      holding += (holding.empty() ? "" : " or ") + std::to_string(candidate.number);
+    } else if (nearest == nullptr || lacks.size() < nearest_lacks.size()) {
+      nearest = &candidate;
+      nearest_lacks = lacks;
+    }
+  }
+  if (!holding.empty()) return "give --code-page " + holding + ", which holds them all";
+  return "no supported code page holds them all; the nearest, " + std::to_string(nearest->number) +
+         ", lacks " + Listed(nearest_lacks);
+}
+
+// The page's byte for every character of the text, or a failure naming the ones it lacks and the
+// pages that would do.
 std::string ToPage(const platform::CodePage& page, std::u32string_view text, const char* what) {
   std::string bytes;
   std::u32string missing;
@@ -85,13 +126,8 @@ std::string ToPage(const platform::CodePage& page, std::u32string_view text, con
     }
   }
   if (!missing.empty()) {
-    std::u32string listed;
-    for (char32_t c : missing) {
-      if (!listed.empty()) listed += U' ';
-      listed += c;
-    }
     throw Failure(std::string(what) + ": code page " + std::to_string(page.number) + " has no " +
-                  platform::EncodeUtf8(listed) + "; choose another page with --code-page");
+                  Listed(missing) + "; " + PageAdvice(text));
   }
   return bytes;
 }
