@@ -58,6 +58,21 @@ TEST(LanguageBuilderE2eTest, TellsTheRareLettersLeftOut) {
       << s.Dump();
 }
 
+// Letters that the code page lacks are told with the page that holds them all.
+TEST(LanguageBuilderE2eTest, NamesTheCodePageThatHoldsTheLetters) {
+  TempDir dir;
+  dir.Write("por.txt", "não são irmãos\n");
+  SessionOptions options;
+  options.args = {"por", "por.txt"};
+  options.dir = dir.path();
+  options.columns = 200;  // the message on one line
+  PtySession s(TAPIR_LANGUAGE_BUILDER, options);
+  EXPECT_EQ(s.WaitExit(), 1);
+  EXPECT_TRUE(s.ScreenContains("code page 437 has no ã; give --code-page 850, which holds them"))
+      << s.Dump();
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "por.gl4"));
+}
+
 // A manual page as Debian ships it, gzip-compressed, is read as its text.
 TEST(LanguageBuilderE2eTest, ReadsAGzipCompressedManualPage) {
   TempDir dir;
