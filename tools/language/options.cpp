@@ -17,9 +17,10 @@ constexpr char kUsage[] =
     R"(usage: tapir-language [options] NAME [[--plain|--roff|--fortunes] FILE...]
 
 Builds the data files of a Tapir language from UTF-8 text (standard input when no file is
-given; gzip, xz and bzip2 input is unpacked, known by its content): NAME.alp (the alphabet), NAME.gl4 (the four-gram table) and NAME.lng (the panel labels
-and the keyboard's letter rows), and prints a summary. Nothing is written unless every input is
-valid UTF-8 and every letter, label and key is in the code page.
+given; gzip, xz and bzip2 input is unpacked, known by its content): NAME.alp (the alphabet),
+NAME.gl4 (the four-gram table) and NAME.lng (the panel labels and the keyboard's letter rows),
+and prints a summary. Nothing is written unless every input is valid UTF-8 and every letter,
+label and key is in the code page.
 
 Options:
   -a, --alphabet LETTERS   the letters, in this order (default: the letters that make up at
