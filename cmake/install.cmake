@@ -68,6 +68,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/co
   ${TAPIR_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/tapir.bash-completion
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME tapir)
+if(TARGET tapir-language)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/tapir-language.bash-completion
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME tapir-language)
+endif()
 
 # cpack -G DEB: tapir_<version>_<arch>.deb, its Depends found by dpkg-shlibdeps.
 set(CPACK_GENERATOR DEB)

@@ -163,6 +163,44 @@ TEST(InstallTest, BashCompletionOffersOptionsLanguagesAndTablePaths) {
   }
 }
 
+TEST(InstallTest, BuilderCompletionOffersOptionsLayoutsCodePagesAndFolders) {
+  if (TAPIR_HAS_LANGUAGE_BUILDER == 0) GTEST_SKIP() << "this build has no language builder";
+  TempDir dir;
+  ASSERT_TRUE(Install(dir));
+  const fs::path prefix = dir.path() / "prefix";
+  const fs::path work = dir.path() / "work";
+  fs::create_directories(work / "out");
+  dir.Write("work/corpus.txt", "text");
+  struct Case {
+    std::vector<std::string> words;  // the command line's words after the program's name
+    std::string offered;             // one line per word offered
+  };
+  const Case kCases[] = {
+      {{"--co"}, "--code-page\n"},
+      {{"--ver"}, "--version\n"},
+      {{"-k", "col"}, "colemak\ncolemak-dh\n"},
+      {{"--layout", "r"}, "ru\n"},
+      {{"-c", "8"}, "850\n852\n866\n"},
+      {{"-o", "o"}, "out\n"},
+      {{"-a", ""}, ""},
+      {{"eng", "cor"}, "corpus.txt\n"},
+  };
+  const char* script =
+      "source \"$1\"; shift; COMP_WORDS=(tapir-language \"$@\"); COMP_CWORD=$#; "
+      "_tapir_language; [ ${#COMPREPLY[@]} -eq 0 ] || printf '%s\\n' \"${COMPREPLY[@]}\"";
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.words.back());
+    std::vector<std::string> args = {
+        "-c", script, "bash",
+        (prefix / "share/bash-completion/completions/tapir-language").string()};
+    args.insert(args.end(), c.words.begin(), c.words.end());
+    const PipedResult r =
+        RunPiped("/bin/bash", args, work, {"PATH=" + (prefix / "bin").string() + ":/usr/bin:/bin"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.offered);
+  }
+}
+
 // The package is made from the same rules by cpack, once for the tests below; installing it
 // needs root and changes the machine, which a test does not do: its contents and fields are
 // checked instead, and Debian's own checker judges it.
@@ -220,7 +258,8 @@ TEST_F(PackageTest, DebianPackageHoldsTheInstallationWithItsDepends) {
        {"./usr/bin/tapir\n", "./usr/share/tapir/eng.gl4\n", "./usr/share/tapir/color.ini\n",
         "./usr/share/man/man1/tapir.1.gz\n", "./usr/share/man/man1/tapir-language.1.gz\n",
         "./usr/share/doc/tapir/copyright\n", "./usr/share/doc/tapir/changelog.gz\n",
-        "./usr/share/bash-completion/completions/tapir\n"}) {
+        "./usr/share/bash-completion/completions/tapir\n",
+        "./usr/share/bash-completion/completions/tapir-language\n"}) {
     EXPECT_NE(contents.out.find(file), std::string::npos) << file << contents.out;
   }
   // No file is dated before the tables were made (the archive keeps none of their own).
@@ -256,8 +295,7 @@ TEST_F(PackageTest, LintianFindsNoErrorOrWarning) {
     const bool allowed =
         (line[0] == 'I' || line[0] == 'P') &&
         std::any_of(kept.begin(), kept.end(), [&](const std::string& tag) {
-          return line.find(": " + tag + " ") != std::string::npos ||
-                 line.ends_with(": " + tag);
+          return line.find(": " + tag + " ") != std::string::npos || line.ends_with(": " + tag);
         });
     EXPECT_TRUE(allowed) << line;
   }
