@@ -64,8 +64,11 @@ add_custom_command(OUTPUT ${TAPIR_CHANGELOG}
   COMMENT "Compressing the changelog"
   VERBATIM)
 add_custom_target(tapir_changelog ALL DEPENDS ${TAPIR_CHANGELOG})
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/copyright
-  ${TAPIR_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README of the checkout tells how to build and test; the installed one how to use.
+install(FILES ${PROJECT_SOURCE_DIR}/doc/README.installed.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
+  RENAME README.md)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${TAPIR_CHANGELOG}
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/tapir.bash-completion
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME tapir)
 if(TARGET tapir-language)

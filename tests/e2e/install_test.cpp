@@ -2,11 +2,14 @@
 // an empty folder, its bash completion, and the Debian package made by cpack.
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -53,6 +56,15 @@ TEST(InstallTest, InstalledProgramComposesEnglishInAnEmptyFolder) {
         "share/man/man1/tapir.1.gz", "share/doc/tapir/README.md", "share/doc/tapir/copyright",
         "share/bash-completion/completions/tapir"}) {
     EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
+  }
+  // The installed README is the user's guide: nothing of the checkout's build in it.
+  {
+    std::ifstream in(prefix / "share/doc/tapir/README.md");
+    const std::string readme{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(readme.find("man tapir"), std::string::npos);
+    for (const char* developer_word : {"build/", "setup.sh", "cmake", "checkout"}) {
+      EXPECT_EQ(readme.find(developer_word), std::string::npos) << developer_word;
+    }
   }
   // The language builder and its manual page come along whenever the build has it.
   EXPECT_EQ(fs::is_regular_file(prefix / "bin/tapir-language"), TAPIR_HAS_LANGUAGE_BUILDER != 0);
