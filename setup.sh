@@ -15,7 +15,8 @@ if [ "$mode" = test ] || [ "$mode" = fuzz ]; then
 fi
 if [ "$mode" = test ]; then
   packages+=(libgtest-dev libgmock-dev libvterm-dev libhunspell-dev wamerican
-    wngerman wfrench wspanish witalian wportuguese wpolish hunspell-ru groff-base lintian)
+    wngerman wfrench wspanish witalian wportuguese wpolish hunspell-ru wdutch wswedish wdanish
+    wnorwegian libvoikko-dev voikko-fi hunspell-cs hunspell-hu hunspell-ro groff-base lintian)
 fi
 
 missing=()

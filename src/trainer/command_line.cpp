@@ -88,8 +88,9 @@ Environment:
   TAPIR_SOUND_FILE  also record every tone to this WAV file (float, 48 kHz),
                     with or without a sound device
   TAPIR_LAYOUT      the keyboard picture shows this layout: qwerty, dvorak,
-                    colemak, colemak-dh, de, fr, es, it, br, pl, ru, or a
-                    layout file (the letter rows, 12, 11 and 10 keys a line)
+                    colemak, colemak-dh, de, fr, es, it, br, pl, ru, nl, se,
+                    dk, no, fi, cz, hu, ro, tr, gr, ua, or a layout file (the
+                    letter rows, 12, 11 and 10 keys a line)
   TAPIR_KEYMAP      the machine's own keymap, when it is not TAPIR_LAYOUT's:
                     each key then counts as that layout's letter on it
                     (TAPIR_LAYOUT=colemak TAPIR_KEYMAP=qwerty tapir)

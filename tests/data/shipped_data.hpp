@@ -49,6 +49,12 @@ inline std::u32string Lower(std::u32string text) {
   return text;
 }
 
+// Unicode upper case, from the C.UTF-8 locale.
+inline char32_t Upper(char32_t c) {
+  static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+  return static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), locale));
+}
+
 inline std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in.is_open()) << "cannot open " << path;

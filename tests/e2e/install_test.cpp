@@ -153,7 +153,7 @@ TEST(InstallTest, BashCompletionOffersOptionsLanguagesAndTablePaths) {
   };
   const Case kCases[] = {
       {"", every_language},
-      {"e", "eng\n"},
+      {"e", "ell\neng\n"},
       {"x", ""},
       {"--v", "--version\n"},
       {"--", "--help\n--version\n--list\n--\n"},
@@ -191,7 +191,7 @@ TEST(InstallTest, BuilderCompletionOffersOptionsLayoutsCodePagesAndFolders) {
       {{"--co"}, "--code-page\n"},
       {{"--ver"}, "--version\n"},
       {{"-k", "col"}, "colemak\ncolemak-dh\n"},
-      {{"--layout", "r"}, "ru\n"},
+      {{"--layout", "r"}, "ru\nro\n"},
       {{"-c", "8"}, "850\n852\n857\n865\n866\n"},
       {{"--code-page", "1"}, "1125\n"},
       {{"-o", "o"}, "out\n"},

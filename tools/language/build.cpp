@@ -144,10 +144,14 @@ TextFiles EncodeTextFiles(const Options& options, const BuildInputs& inputs,
   const platform::CodePage& page = *inputs.page;
   const std::string letter_bytes = ToPage(page, alphabet, "the alphabet");
   std::vector<langdata::AlphabetEntry> letters;
+  // An alphabet with the dotless ı is Turkish (or Azerbaijani): its i's capital is the dotted İ.
+  const bool dotted_capital_i = alphabet.find(U'ı') != std::u32string_view::npos;
   for (std::size_t i = 0; i < alphabet.size(); ++i) {
     // A letter whose capital the page lacks (or has only among the control glyphs) stands for
     // itself.
-    const int upper = page.FromUnicode(UpperCase(alphabet[i]));
+    const char32_t capital =
+        dotted_capital_i && alphabet[i] == U'i' ? U'İ' : UpperCase(alphabet[i]);
+    const int upper = page.FromUnicode(capital);
     const auto letter = static_cast<std::uint8_t>(letter_bytes[i]);
     letters.push_back(
         {.FirstChar = upper >= 0x20 ? static_cast<std::uint8_t>(upper) : letter, .Letter = letter});

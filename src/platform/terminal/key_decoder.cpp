@@ -134,7 +134,13 @@ DecodedKey DecodeKey(const CursesInput& input, const CodePage& page) {
   if (c == 8 || c == 127) return Bytes(8);
   if (c == 0) return Extended(3);  // Ctrl-@, as the PC gives it
   if (c < 0x80) return Bytes(static_cast<std::uint8_t>(c));
-  const int byte = page.FromUnicode(c);
+  int byte = page.FromUnicode(c);
+  // Romanian keyboards type the comma-below ș ț Ș Ț, which no DOS page holds: they are taken as
+  // the cedilla letters ş ţ Ş Ţ that the pages have in their place.
+  if (byte < 0 && c >= 0x218 && c <= 0x21B) {
+    static constexpr char32_t kCedilla[] = {U'Ş', U'ş', U'Ţ', U'ţ'};
+    byte = page.FromUnicode(kCedilla[c - 0x218]);
+  }
   return byte >= 0x80 ? Bytes(static_cast<std::uint8_t>(byte)) : Bytes();
 }
 
