@@ -132,7 +132,7 @@ for lang in $languages; do
       printf '%s\n' "vitesse  :" "car./min" "irrégul. :" "erreurs  :" >"$labels"
       # shellcheck disable=SC2046
       "$builder" -q -a "abcdefghijklmnopqrstuvwxyzàâçéèêëîïôùûüÿ" -c 437 -t "Français" -k fr \
-        -L "$labels" --drop-apostrophe-words --prose-only --drop-english-lines -o "$work/out" fra \
+        -L "$labels" --drop-apostrophe-words --prose-only --drop-english-lines --drop-literals -o "$work/out" fra \
         --roff $(man_pages /usr/share/man/fr) \
         --plain "$(plain_gz /usr/share/debian-reference/debian-reference.fr.txt.gz)"
       ;;
@@ -140,7 +140,7 @@ for lang in $languages; do
       printf '%s\n' "velocidad:" "puls./min" "irregular:" "errores  :" >"$labels"
       # shellcheck disable=SC2046
       "$builder" -q -a "abcdefghijklmnopqrstuvwxyzáéíñóúü" -c 437 -t "Español" -k es -L "$labels" \
-        --prose-only --drop-english-lines -o "$work/out" spa --fortunes $(files_under "$fortunes/es" '/off/') \
+        --prose-only --drop-english-lines --drop-literals -o "$work/out" spa --fortunes $(files_under "$fortunes/es" '/off/') \
         --roff $(man_pages /usr/share/man/es) \
         --plain "$(plain_gz /usr/share/debian-reference/debian-reference.es.txt.gz)"
       ;;
@@ -148,7 +148,7 @@ for lang in $languages; do
       printf '%s\n' "velocità :" "batt./min" "irregol. :" "errori   :" >"$labels"
       # shellcheck disable=SC2046
       "$builder" -q -a "abcdefghijklmnopqrstuvwxyzàèéìòù" -c 437 -t "Italiano" -k it -L "$labels" \
-        --drop-apostrophe-words --prose-only --drop-english-lines -o "$work/out" ita \
+        --drop-apostrophe-words --prose-only --drop-english-lines --drop-literals -o "$work/out" ita \
         --roff $(man_pages /usr/share/man/it) \
         --plain "$(plain_gz /usr/share/debian-reference/debian-reference.it.txt.gz)" \
         "$(plain_gz /usr/share/doc/debian/FAQ/debian-faq.it.txt.gz)" \
@@ -158,7 +158,7 @@ for lang in $languages; do
       printf '%s\n' "velocid. :" "toques/min" "irregular:" "erros    :" >"$labels"
       # shellcheck disable=SC2046
       "$builder" -q -a "abcdefghijklmnopqrstuvwxyzáàâãçéêíóôõú" -c 850 -t "Português" -k br \
-        -L "$labels" --prose-only --drop-english-lines -o "$work/out" por --fortunes $(files_under "$fortunes") \
+        -L "$labels" --prose-only --drop-english-lines --drop-literals -o "$work/out" por --fortunes $(files_under "$fortunes") \
         --roff $(man_pages /usr/share/man/pt_BR) \
         --plain "$(plain_gz /usr/share/debian-reference/debian-reference.pt.txt.gz)" \
         "$(plain_gz /usr/share/debian-reference/debian-reference.pt-br.txt.gz)"
@@ -167,7 +167,7 @@ for lang in $languages; do
       printf '%s\n' "tempo    :" "znaków/min" "nierówn. :" "błędy    :" >"$labels"
       # shellcheck disable=SC2046
       "$builder" -q -a "abcdefghijklmnopqrstuvwxyząćęłńóśźż" -c 852 -t "Polski" -k pl -L "$labels" \
-        --prose-only --drop-english-lines -o "$work/out" pol --fortunes $(files_under "$fortunes/pl") \
+        --prose-only --drop-english-lines --drop-literals -o "$work/out" pol --fortunes $(files_under "$fortunes/pl") \
         --roff $(man_pages /usr/share/man/pl)
       ;;
     rus)
@@ -180,35 +180,35 @@ for lang in $languages; do
       printf '%s\n' "snelheid :" "aansl./min" "onregelm.:" "fouten   :" >"$labels"
       # shellcheck disable=SC2046
       "$builder" -q -a "abcdefghijklmnopqrstuvwxyz" -c 850 -t "Nederlands" -k nl -L "$labels" \
-        --prose-only --drop-english-lines -o "$work/out" nld --roff $(man_pages /usr/share/man/nl) \
+        --prose-only --drop-english-lines --drop-literals -o "$work/out" nld --roff $(man_pages /usr/share/man/nl) \
         --plain "$(pages_text /usr/share/libreoffice/help/nl)"
       ;;
     swe)
       printf '%s\n' "hastighet:" "tecken/min" "ojämnhet :" "fel      :" >"$labels"
       # shellcheck disable=SC2046
       "$builder" -q -a "abcdefghijklmnopqrstuvwxyzåäö" -c 850 -t "Svenska" -k se -L "$labels" \
-        --prose-only --drop-english-lines -o "$work/out" swe --roff $(man_pages /usr/share/man/sv) \
+        --prose-only --drop-english-lines --drop-literals -o "$work/out" swe --roff $(man_pages /usr/share/man/sv) \
         --plain "$(pages_text /usr/share/libreoffice/help/sv)" "$(pages_text /usr/share/help/sv)"
       ;;
     dan)
       printf '%s\n' "hastighed:" "tegn/min" "ujævnhed :" "fejl     :" >"$labels"
       # shellcheck disable=SC2046
       "$builder" -q -a "abcdefghijklmnopqrstuvwxyzæøå" -c 850 -t "Dansk" -k dk -L "$labels" \
-        --prose-only --drop-english-lines -o "$work/out" dan --roff $(man_pages /usr/share/man/da) \
+        --prose-only --drop-english-lines --drop-literals -o "$work/out" dan --roff $(man_pages /usr/share/man/da) \
         --plain "$(pages_text /usr/share/libreoffice/help/da)" "$(pages_text /usr/share/help/da)"
       ;;
     nob)
       printf '%s\n' "hastighet:" "tegn/min" "ujevnhet :" "feil     :" >"$labels"
       # shellcheck disable=SC2046
       "$builder" -q -a "abcdefghijklmnopqrstuvwxyzæøå" -c 850 -t "Norsk bokmål" -k no -L "$labels" \
-        --prose-only --drop-english-lines -o "$work/out" nob --roff $(man_pages /usr/share/man/nb) \
+        --prose-only --drop-english-lines --drop-literals -o "$work/out" nob --roff $(man_pages /usr/share/man/nb) \
         --plain "$(pages_text /usr/share/doc/debian-handbook/html/nb-NO)"
       ;;
     fin)
       printf '%s\n' "nopeus   :" "merkkiä/min" "epätasa. :" "virheet  :" >"$labels"
       # shellcheck disable=SC2046
       "$builder" -q -a "abcdefghijklmnopqrstuvwxyzäö" -c 850 -t "Suomi" -k fi -L "$labels" \
-        --prose-only --drop-english-lines -o "$work/out" fin --roff $(man_pages /usr/share/man/fi) \
+        --prose-only --drop-english-lines --drop-literals -o "$work/out" fin --roff $(man_pages /usr/share/man/fi) \
         --plain "$(pages_text /usr/share/libreoffice/help/fi)" "$(pages_text /usr/share/help/fi)"
       ;;
     ces)
@@ -216,7 +216,7 @@ for lang in $languages; do
       # The Czech fortunes but for the Slovak ones (klasik-sk) and the Linux mailing list (lkml).
       # shellcheck disable=SC2046
       "$builder" -q -a "abcdefghijklmnopqrstuvwxyzáčďéěíňóřšťúůýž" -c 852 -t "Čeština" -k cz \
-        -L "$labels" --prose-only --drop-english-lines -o "$work/out" ces \
+        -L "$labels" --prose-only --drop-english-lines --drop-literals -o "$work/out" ces \
         --roff $(man_pages /usr/share/man/cs) \
         --fortunes $(files_under "$fortunes/cs" '/(klasik-sk|lkml)$') \
         --plain "$(pages_text /usr/share/libreoffice/help/cs)" \
@@ -226,7 +226,7 @@ for lang in $languages; do
       printf '%s\n' "sebesség :" "leütés/perc" "egyenetl.:" "hibák    :" >"$labels"
       # shellcheck disable=SC2046
       "$builder" -q -a "abcdefghijklmnopqrstuvwxyzáéíóöőúüű" -c 852 -t "Magyar" -k hu -L "$labels" \
-        --prose-only --drop-english-lines -o "$work/out" hun --roff $(man_pages /usr/share/man/hu) \
+        --prose-only --drop-english-lines --drop-literals -o "$work/out" hun --roff $(man_pages /usr/share/man/hu) \
         --plain "$(pages_text /usr/share/libreoffice/help/hu)" "$(pages_text /usr/share/help/hu)"
       ;;
     ron)
@@ -239,7 +239,7 @@ for lang in $languages; do
       cedilla_letters $manuals "$@"
       # shellcheck disable=SC2086
       "$builder" -q -a "abcdefghijklmnopqrstuvwxyzăâîşţ" -c 852 -t "Română" -k ro -L "$labels" \
-        --prose-only --drop-english-lines -o "$work/out" ron --roff $manuals --plain "$@"
+        --prose-only --drop-english-lines --drop-literals -o "$work/out" ron --roff $manuals --plain "$@"
       ;;
     tur)
       printf '%s\n' "hız      :" "vuruş/dak" "düzensiz :" "hatalar  :" >"$labels"
@@ -252,7 +252,7 @@ for lang in $languages; do
       printf '%s\n' "ταχύτητα :" "πλήκτ./λεπ" "ανωμαλία :" "λάθη     :" >"$labels"
       # shellcheck disable=SC2046
       "$builder" -q -a "αβγδεζηθικλμνξοπρσςτυφχψωάέήίόύώϊϋ" -c 737 -t "Ελληνικά" -k gr \
-        -L "$labels" --prose-only --drop-english-lines -o "$work/out" ell \
+        -L "$labels" --prose-only --drop-english-lines --drop-literals -o "$work/out" ell \
         --roff $(man_pages /usr/share/man/el) \
         --plain "$(pages_text /usr/share/libreoffice/help/el)" "$(pages_text /usr/share/help/el)"
       ;;
@@ -260,7 +260,7 @@ for lang in $languages; do
       printf '%s\n' "швидкість:" "зн./хв" "нерівн.  :" "помилки  :" >"$labels"
       # shellcheck disable=SC2046
       "$builder" -q -a "абвгґдеєжзиіїйклмнопрстуфхцчшщьюя" -c 1125 -t "Українська" -k ua \
-        -L "$labels" --prose-only --drop-english-lines -o "$work/out" ukr \
+        -L "$labels" --prose-only --drop-english-lines --drop-literals -o "$work/out" ukr \
         --roff $(man_pages /usr/share/man/uk) --plain "$(pages_text /usr/share/help/uk)"
       ;;
   esac

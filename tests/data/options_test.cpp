@@ -63,7 +63,8 @@ TEST(OptionsTest, ReadsEveryOptionInAnyPlace) {
                                  "-n",           "7",
                                  "--table-only", "--drop-apostrophe-words",
                                  "--prose-only", "--drop-english-lines",
-                                 "--drop-names", "--quiet"});
+                                 "--drop-names", "--drop-literals",
+                                 "--quiet"});
   EXPECT_EQ(options.language, "deu");
   EXPECT_EQ(Inputs(options), "text.txt:plain ");
   EXPECT_EQ(platform::EncodeUtf8(options.alphabet.value()), "ÄbC");  // as given
@@ -75,7 +76,8 @@ TEST(OptionsTest, ReadsEveryOptionInAnyPlace) {
   EXPECT_EQ(options.output_dir, "out");
   EXPECT_EQ(options.letters, 7u);
   EXPECT_TRUE(options.table_only && options.drop_apostrophe_words && options.prose_only &&
-              options.drop_english_lines && options.drop_names && options.quiet);
+              options.drop_english_lines && options.drop_names && options.drop_literals &&
+              options.quiet);
   EXPECT_FALSE(options.help);
 
   const Options defaults = Parse({"eng", "-A", "eng.alp"});

@@ -101,6 +101,40 @@ TEST(TextInputTest, StripRoffKeepsTheProse) {
   EXPECT_EQ(StripRoffLine(U"prose", open), U"prose");
 }
 
+TEST(TextInputTest, StripRoffDropsLiteralTextWhenAsked) {
+  struct Case {
+    const char* page;
+    const char* kept;  // each kept line and a |, blanks squeezed
+  };
+  const Case kCases[] = {
+      {"Polecenie \\fBmount\\fR montuje \\fIsystem\\fP plik\\['o]w.",
+       "Polecenie montuje plik w.|"},
+      {"\\f(CWdysk\\f[] i \\f3gruby\\f1 oraz \\f[BI]oba\\f[R] koniec", "i oraz koniec|"},
+      // A font set on one line holds on the next, escapes inside it dropped with it.
+      {"dalej \\fBpogrubione \\(em\nnadal\\fR tekst", "dalej|tekst|"},
+      {".B \\-\\-uuid\n.I subtype\n.BI foo bar", ""},
+      {".BR ls (1),\n.IR subtype \" i \" plik\n.RB \"zwykły tekst\" \\-v", "(1),|i|zwykły tekst|"},
+      {".SH \"OPIS POLECENIA\"\n.SB mały\n.SS \\fBOpcje\\fR programu", "OPIS POLECENIA|programu|"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.page);
+    RoffState state{.block_end = {}, .drop_literals = true, .literal = false};
+    std::string kept = Kept(c.page, [&state](std::u32string_view line) {
+      std::optional<std::u32string> text = StripRoffLine(line, state);
+      if (!text) return text;
+      std::u32string squeezed;
+      for (char32_t ch : *text) {
+        if (ch == U' ' && (squeezed.empty() || squeezed.back() == U' ')) continue;
+        squeezed.push_back(ch);
+      }
+      if (!squeezed.empty() && squeezed.back() == U' ') squeezed.pop_back();
+      if (squeezed.empty()) return std::optional<std::u32string>();
+      return std::optional<std::u32string>(squeezed);
+    });
+    EXPECT_EQ(kept, c.kept);
+  }
+}
+
 TEST(TextInputTest, CleanFortunesDropsMarkersAttributionsAndPictures) {
   const std::string text =
       "Q: Why?\n"

@@ -141,6 +141,34 @@ TEST(LanguageBuilderE2eTest, ReadsAGzipCompressedManualPage) {
   EXPECT_TRUE(s.ScreenContains("24 letters and 29 four-grams counted")) << s.Dump();
 }
 
+// With --drop-literals, a manual page's bold and italic text (commands, options, references) is
+// left out of the count; the roman text around it stays.
+TEST(LanguageBuilderE2eTest, LeavesOutTheLiteralTextOfAManualPageWhenAsked) {
+  TempDir dir;
+  dir.Write("mat.1",
+            ".TH MAT 1\n.SH NAME\nmat \\- the \\fBcat\\fR sat\n.B \\-\\-verbose\n.BR ls (1)\n"
+            "\\fIan\nold\\fP one\n");
+  struct Case {
+    std::vector<std::string> args;
+    const char* counted;
+  };
+  const Case kCases[] = {
+      // NAME, mat the cat sat, verbose, ls, an old one.
+      {{"mat", "--roff", "mat.1"}, "33 letters and"},
+      // NAME, mat the sat, one.
+      {{"--drop-literals", "mat", "--roff", "mat.1"}, "16 letters and"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args.front());
+    SessionOptions options;
+    options.args = c.args;
+    options.dir = dir.path();
+    PtySession s(TAPIR_LANGUAGE_BUILDER, options);
+    EXPECT_EQ(s.WaitExit(), 0);
+    EXPECT_TRUE(s.ScreenContains(c.counted)) << s.Dump();
+  }
+}
+
 // The names in the folder, sorted.
 std::vector<std::string> FolderNames(const std::filesystem::path& folder) {
   std::vector<std::string> names;

@@ -43,7 +43,8 @@ ReadText ReadInputs(const Options& options, const BuildInputs& inputs) {
                      .drop_apostrophe_words = options.drop_apostrophe_words,
                      .prose_only = options.prose_only,
                      .drop_english_lines = options.drop_english_lines,
-                     .drop_names = options.drop_names});
+                     .drop_names = options.drop_names,
+                     .drop_literals = options.drop_literals});
   std::uintmax_t total = 0;
   for (const Input& input : options.inputs) {
     if (input.name != "-") total += FileSize(input.name);

@@ -48,6 +48,9 @@ Options:
       --drop-english-lines leave out lines of untranslated English (a quarter or more of
                            their words common English words), for texts of other languages
       --drop-names         leave out capitalised words inside a sentence (names)
+      --drop-literals      in manual pages (--roff), leave out the text set in bold, italic or
+                           constant width: commands, options, file names, identifiers and
+                           placeholders, which translations leave in English
   -q, --quiet              no progress bar
   -h, --help               this text
   -V, --version            the version
@@ -97,7 +100,8 @@ Options ParseOptions(int argc, char** argv) {
     kDropApostropheWords,
     kProseOnly,
     kDropEnglishLines,
-    kDropNames
+    kDropNames,
+    kDropLiterals
   };
   static const option kLong[] = {
       {"alphabet", required_argument, nullptr, 'a'},
@@ -114,6 +118,7 @@ Options ParseOptions(int argc, char** argv) {
       {"prose-only", no_argument, nullptr, kProseOnly},
       {"drop-english-lines", no_argument, nullptr, kDropEnglishLines},
       {"drop-names", no_argument, nullptr, kDropNames},
+      {"drop-literals", no_argument, nullptr, kDropLiterals},
       {"quiet", no_argument, nullptr, 'q'},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
@@ -187,6 +192,9 @@ Options ParseOptions(int argc, char** argv) {
         break;
       case kDropNames:
         options.drop_names = true;
+        break;
+      case kDropLiterals:
+        options.drop_literals = true;
         break;
       case 'p':
         options.make_output_dir = true;

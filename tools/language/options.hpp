@@ -35,6 +35,7 @@ struct Options {
   bool prose_only = false;
   bool drop_english_lines = false;
   bool drop_names = false;
+  bool drop_literals = false;  // --drop-literals
   bool quiet = false;
 };
 

@@ -55,8 +55,18 @@ bool StartsWith(std::u32string_view s, std::u32string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
 }
 
-// The text of a roff line with its escapes removed.
-std::u32string RemoveEscapes(std::u32string_view line) {
+// Whether a font name sets literal text: bold, italic, both, or constant width (B, I, BI, CW,
+// CB, 2, 3, 4 and so on), as against the roman font and the previous one (R, P, 1, none).
+bool IsLiteralFont(std::u32string_view font) {
+  if (font.size() == 1 && font[0] >= U'2' && font[0] <= U'4') return true;
+  return (!font.empty() && font[0] == U'C') || font.find(U'B') != std::u32string_view::npos ||
+         font.find(U'I') != std::u32string_view::npos;
+}
+
+// The text of a roff line with its escapes removed. With `literal` given, the text set in a
+// literal font (see IsLiteralFont) by \f escapes is left out, and *literal carries the font from
+// line to line.
+std::u32string RemoveEscapes(std::u32string_view line, bool* literal = nullptr) {
   std::u32string out;
   const auto skip_quoted = [&](std::size_t& i) {  // \X'...' and the like
     if (i < line.size()) {
@@ -79,11 +89,23 @@ std::u32string RemoveEscapes(std::u32string_view line) {
   for (std::size_t i = 0; i < line.size();) {
     const char32_t c = line[i++];
     if (c != U'\\') {
-      out.push_back(c);
+      if (literal == nullptr || !*literal) out.push_back(c);
       continue;
     }
     if (i >= line.size()) break;
     const char32_t e = line[i++];
+    if (e == U'f' && literal != nullptr) {
+      const std::size_t start = i;
+      skip_name(i);
+      std::u32string_view font = line.substr(start, i - start);
+      if (!font.empty() && (font[0] == U'(' || font[0] == U'[')) font.remove_prefix(1);
+      if (!font.empty() && font.back() == U']') font.remove_suffix(1);
+      const bool was_literal = *literal;
+      *literal = IsLiteralFont(font);
+      if (*literal != was_literal) out.push_back(U' ');
+      continue;
+    }
+    const std::size_t mark = out.size();  // what an escape inside literal text gives is dropped
     switch (e) {
       case U'"':
       case U'#':
@@ -164,6 +186,7 @@ std::u32string RemoveEscapes(std::u32string_view line) {
         out.push_back(U' ');
         break;
     }
+    if (literal != nullptr && *literal) out.resize(mark);
   }
   return out;
 }
@@ -172,6 +195,42 @@ std::u32string RemoveEscapes(std::u32string_view line) {
 std::u32string MacroArguments(std::u32string_view rest) {
   std::u32string out;
   for (char32_t c : rest) out.push_back(c == U'"' ? U' ' : c);
+  return out;
+}
+
+// The arguments of a macro line, split at blanks outside double quotes, the quotes removed.
+std::vector<std::u32string> SplitArguments(std::u32string_view rest) {
+  std::vector<std::u32string> out;
+  std::u32string argument;
+  bool quoted = false;
+  bool any = false;
+  for (char32_t c : rest) {
+    if (c == U'"') {
+      quoted = !quoted;
+      any = true;
+    } else if (!quoted && (c == U' ' || c == U'\t')) {
+      if (any) out.push_back(std::move(argument));
+      argument.clear();
+      any = false;
+    } else {
+      argument.push_back(c);
+      any = true;
+    }
+  }
+  if (any) out.push_back(std::move(argument));
+  return out;
+}
+
+// The roman arguments of a font macro (.B, .IR, .RB and so on, whose letters name the fonts its
+// arguments alternate between); the literal ones are left out.
+std::u32string RomanArguments(std::u32string_view macro, std::u32string_view rest) {
+  std::u32string out;
+  const std::vector<std::u32string> arguments = SplitArguments(rest);
+  // .B and .I set all their arguments in one font, the alternating macros two by turns.
+  for (std::size_t a = 0; a < arguments.size(); ++a) {
+    const char32_t font = macro.size() == 1 ? macro[0] : macro[a % 2];
+    if (font == U'R') out += RemoveEscapes(arguments[a]) + U" ";
+  }
   return out;
 }
 
@@ -197,7 +256,7 @@ std::optional<std::u32string> StripRoffLine(std::u32string_view line, RoffState&
     }
     return std::nullopt;
   }
-  if (!control) return RemoveEscapes(line);
+  if (!control) return RemoveEscapes(line, state.drop_literals ? &state.literal : nullptr);
   if (request == U"TS") {
     state.block_end = U"TE";
   } else if (request == U"EX") {
@@ -207,8 +266,19 @@ std::optional<std::u32string> StripRoffLine(std::u32string_view line, RoffState&
   } else if (request == U"de" || request == U"am" || request == U"ig") {
     state.block_end = U".";
   } else {
+    static constexpr std::u32string_view kFontMacros[] = {U"B",  U"I",  U"BI", U"BR",
+                                                          U"IB", U"IR", U"RB", U"RI"};
     for (std::u32string_view macro : kTextMacros) {
-      if (request == macro) return RemoveEscapes(MacroArguments(rest));
+      if (request != macro) continue;
+      if (state.drop_literals) {
+        if (macro == U"SB") return std::nullopt;
+        for (std::u32string_view font_macro : kFontMacros) {
+          if (macro == font_macro) return RomanArguments(macro, rest);
+        }
+        bool literal = false;
+        return RemoveEscapes(MacroArguments(rest), &literal);
+      }
+      return RemoveEscapes(MacroArguments(rest));
     }
   }
   return std::nullopt;

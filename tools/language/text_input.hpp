@@ -39,11 +39,16 @@ std::optional<std::vector<std::u32string>> DecodeLines(std::string_view bytes,
 // an example, unfilled text, a macro definition, an ignored block), the request that ends it.
 struct RoffState {
   std::u32string_view block_end;  // empty outside such a block; "." for the ".." line
+  // Whether the text set in bold, italic or constant width (commands, options, file names,
+  // identifiers, placeholders) is left out, and whether a \f escape has set such a font.
+  bool drop_literals = false;
+  bool literal = false;
 };
 
 // The prose of one line of a manual page, or nullopt for a line that holds none: control lines
 // are dropped except the arguments of the font and heading macros, and so are the blocks that
-// `state` tells; escapes are removed (special characters become a blank).
+// `state` tells; escapes are removed (special characters become a blank). With
+// state.drop_literals, the literal text of the font macros and \f escapes is dropped too.
 std::optional<std::u32string> StripRoffLine(std::u32string_view line, RoffState& state);
 
 // The prose of one line of a fortune collection (see TextFormat::kFortunes), or nullopt for a

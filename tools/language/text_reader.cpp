@@ -14,7 +14,7 @@ constexpr char32_t kBackspace = 8;
 
 void TextReader::StartInput(TextFormat format) {
   state_.format = format;
-  state_.roff = {};
+  state_.roff = {.block_end = {}, .drop_literals = settings_.drop_literals, .literal = false};
 }
 
 void TextReader::PushLine(std::u32string line, std::u32string& stream) {

@@ -18,6 +18,7 @@ struct ReaderSettings {
   bool prose_only = false;          // DropTechnicalWords
   bool drop_english_lines = false;  // IsEnglishLine
   bool drop_names = false;          // DropNames
+  bool drop_literals = false;       // RoffState::drop_literals
 };
 
 // All that the reader carries from one line to the next, a plain value: a reader made with the
