@@ -214,13 +214,14 @@ ProgramEnvironment ReadProgramEnvironment(std::string executable) {
     locale = variable(name);
     if (!locale.empty()) break;
   }
-  return {
-      .search = {variable("HOME"), variable("XDG_DATA_HOME"), variable("XDG_DATA_DIRS"),
-                 variable("XDG_CONFIG_HOME"), std::move(executable)},
-      .layout = {variable("TAPIR_LAYOUT"), variable("TAPIR_KEYMAP")},
-      .sound =
-          platform::SoundEnvironmentFrom(variable("TAPIR_NO_SOUND"), variable("TAPIR_SOUND_FILE")),
-      .terminal = {variable("TERM"), std::move(locale), variable("TAPIR_PALETTE") == "terminal"}};
+  return {.search = {variable("HOME"), variable("XDG_DATA_HOME"), variable("XDG_DATA_DIRS"),
+                     variable("XDG_CONFIG_HOME"), std::move(executable)},
+          .layout = {variable("TAPIR_LAYOUT"), variable("TAPIR_KEYMAP")},
+          .sound = platform::SoundEnvironmentFrom(variable("TAPIR_NO_SOUND"),
+                                                  variable("TAPIR_SOUND_FILE")),
+          .terminal = {variable("TERM"), std::move(locale),
+                       platform::PaletteRequestFrom(variable("TAPIR_PALETTE")),
+                       variable("COLORTERM"), variable("TERMINFO"), variable("TMPDIR")}};
 }
 
 std::vector<ListedLanguage> ListLanguages(const langdata::SearchEnvironment& env,
