@@ -93,8 +93,10 @@ Environment:
                     each key then counts as that layout's letter on it
                     (TAPIR_LAYOUT=colemak TAPIR_KEYMAP=qwerty tapir)
   TAPIR_PALETTE     terminal: the terminal's own 16 colours, not the PC's
-                    (exact with direct colour, as TERM=xterm-direct has,
-                    the nearest ones with 256 colours)
+                    (exact with direct colour, as TERM=xterm-direct has or
+                    COLORTERM=truecolor says, the nearest ones with 256);
+                    rgb: the PC's exactly on a 256-colour terminal that
+                    takes RGB values but does not say so
   XDG_DATA_HOME, XDG_DATA_DIRS, XDG_CONFIG_HOME, HOME: the search path above
 
 Exit status:
