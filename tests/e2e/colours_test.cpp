@@ -186,14 +186,18 @@ TEST(ColoursTest, TwoHundredFiftySixColoursTakingRgbShowThePcColoursExactly) {
   }
 }
 
-// Without `tic` to build the description on, such a terminal is drawn as a 256-colour one.
-TEST(ColoursTest, TakingRgbWithoutTicShowsTheNearestOfThePcColours) {
+// Without `tic` to build the description on, or a folder to build it in, such a terminal is
+// drawn as a 256-colour one.
+TEST(ColoursTest, TakingRgbWithoutTicOrATempFolderShowsTheNearestOfThePcColours) {
   TempDir no_programs;
-  ExpectStartScreenColours(
-      {"TERM=xterm-256color", "COLORTERM=truecolor", "PATH=" + no_programs.path().string()},
-      kIndexRead, [](int dos) {
-        return static_cast<std::uint32_t>(NearestXterm256(kPcRgb[static_cast<std::size_t>(dos)]));
-      });
+  for (const std::string& lack :
+       {"PATH=" + no_programs.path().string(), std::string("TMPDIR=") + kNoFolder}) {
+    SCOPED_TRACE(lack);
+    ExpectStartScreenColours(
+        {"TERM=xterm-256color", "COLORTERM=truecolor", lack}, kIndexRead, [](int dos) {
+          return static_cast<std::uint32_t>(NearestXterm256(kPcRgb[static_cast<std::size_t>(dos)]));
+        });
+  }
 }
 
 TEST(ColoursTest, TapirPaletteTerminalKeepsTheTerminalsOwnSixteenColours) {

@@ -76,6 +76,8 @@ bool DescriptionTakesRgb() {
 
 TerminalTypeChoice::TerminalTypeChoice(const TerminalEnvironment& environment)
     : environment_(environment), original_terminfo_(environment.terminfo) {
+  // No terminal, no screen: the terminal refuses to start.
+  if (!isatty(STDOUT_FILENO)) return;
   const std::optional<ColourFacts> facts = DescribedColours(environment);
   if (!facts || !WantsRgbDescription(*facts)) return;
   const std::string base = environment.temp_folder.empty() ? "/tmp" : environment.temp_folder;
