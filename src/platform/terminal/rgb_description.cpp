@@ -95,6 +95,14 @@ TerminalTypeChoice::TerminalTypeChoice(const TerminalEnvironment& environment)
     }
   }
   Compile(source, database);
+  // Only the description built here, not one of that name elsewhere. Its file lies in a folder
+  // named by its first letter, or by that letter in hexadecimal where file names ignore case.
+  std::error_code missing;
+  if (!std::filesystem::exists(database + "/t/" + kRgbDescriptionName, missing) &&
+      !std::filesystem::exists(database + "/74/" + kRgbDescriptionName, missing)) {
+    RemoveFolder();
+    return;
+  }
   terminfo_set_ = setenv("TERMINFO", database.c_str(), 1) == 0;
   if (!terminfo_set_ || !DescriptionTakesRgb()) {
     RemoveFolder();
