@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -182,6 +183,51 @@ TEST(ColoursTest, TwoHundredFiftySixColoursTakingRgbShowThePcColoursExactly) {
     env.push_back("TMPDIR=" + temp.path().string());
     ExpectStartScreenColours(env, kRgbRead,
                              [](int dos) { return kPcRgb[static_cast<std::size_t>(dos)]; });
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path())) << "left in TMPDIR";
+  }
+}
+
+// Driven through the built description, the terminal comes back as it was however the program
+// ends, and no folder is left behind, not even by a signal that cannot unwind.
+TEST(ColoursTest, TakingRgbTheTerminalComesBackOnEveryEnding) {
+  struct Ending {
+    const char* name;
+    int signal_number;  // 0: Esc on the start screen, then a key on the farewell screen
+    int status;         // as PtySession::WaitExit tells it
+  };
+  const Ending kEndings[] = {
+      {"Esc", 0, 0}, {"SIGTERM", SIGTERM, 143}, {"SIGSEGV", SIGSEGV, -SIGSEGV}};
+  TempDir dir;
+  dir.Write("eng.alp", support::AlphabetFile("ab"));
+  dir.Write("eng.gl4", support::FourGramTable(3, support::Everywhere({0, 1, 0})));
+  for (const Ending& ending : kEndings) {
+    SCOPED_TRACE(ending.name);
+    TempDir temp;
+    auto s = StartTrainer(
+        dir, {},
+        {"COLORTERM=truecolor", "TMPDIR=" + temp.path().string(), "ASAN_OPTIONS=handle_segv=0"});
+    const int column = s->CursorColumn();
+    const int row = s->CursorRow();
+    const std::string golden = support::GoldenPicture("start_screen");
+    ASSERT_TRUE(s->WaitFor("the start screen", [&] { return Picture(*s) == golden; }));
+    const Cell banner = s->At(1, 25);
+    ASSERT_EQ(s->RgbAt(1, 25).fg, kPcRgb[static_cast<std::size_t>(banner.fg)]);
+    if (ending.signal_number == 0) {
+      s->Send(kEsc);
+      const std::string farewell = support::GoldenPicture("farewell_screen");
+      EXPECT_TRUE(s->WaitFor("the farewell screen", [&] { return Picture(*s) == farewell; }));
+      s->Send("x");
+    } else {
+      s->Signal(ending.signal_number);
+    }
+    EXPECT_EQ(s->WaitExit(), ending.status);
+    EXPECT_TRUE(s->ModesRestored());
+    EXPECT_FALSE(s->AltScreen());
+    EXPECT_TRUE(s->CursorVisible());
+    if (ending.signal_number != 0) {  // a normal ending writes its closing lines
+      EXPECT_EQ(s->CursorColumn(), column);
+      EXPECT_EQ(s->CursorRow(), row);
+    }
     EXPECT_TRUE(std::filesystem::is_empty(temp.path())) << "left in TMPDIR";
   }
 }
