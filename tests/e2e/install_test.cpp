@@ -396,8 +396,7 @@ TEST_F(PackageTest, TheInstalledProgramFindsItsLanguagesWithOrWithoutTheLanguage
   options.args = {"deu"};
   PtySession s(program, options);
   ASSERT_FALSE(WaitForLetterLine(s, U" abcdefghijklmnopqrstuvwxyzäöüß").empty());
-  EXPECT_TRUE(
-      KeyRowsShown(s, {U"qwertzuiopü+", U"asdfghjklöä", U"yxcvbnm,.-"}, U"^1234567890ß`#"));
+  EXPECT_TRUE(KeyRowsShown(s, {U"qwertzuiopü+", U"asdfghjklöä", U"yxcvbnm,.-"}, U"^1234567890ß`#"));
   s.Send(kCtrlC);
   EXPECT_EQ(s.WaitExit(), 255);
 }
