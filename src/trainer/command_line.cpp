@@ -73,7 +73,8 @@ Data files:
   (default ~/.config/tapir), then the language's folder.
   Nothing is written but the sound file that TAPIR_SOUND_FILE asks for.
   A language's files are in code page 437 unless its .alp names another
-  (850, 852 or 866) on a line "code page N" behind its letters.
+  (737, 775, 850, 852, 857, 865, 866 or 1125) on a line "code page N" behind
+  its letters.
 
 Sound:
   Clicks, beeps and the metronome go through SDL2's audio, loaded with the
