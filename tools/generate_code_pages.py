@@ -13,7 +13,7 @@ import subprocess
 
 PAGES = [
     (737, "Greek"),
-    (775, "Baltic (Estonian, Latvian and Lithuanian letters)"),
+    (775, "Baltic (Estonian, Latvian, Lithuanian)"),
     (850, "Western European (Latin-1 letters)"),
     (852, "Central European (Latin-2 letters)"),
     (857, "Turkish"),

@@ -95,8 +95,10 @@ Environment:
                     each key then counts as that layout's letter on it
                     (TAPIR_LAYOUT=colemak TAPIR_KEYMAP=qwerty tapir)
   TAPIR_PALETTE     terminal: the terminal's own 16 colours, not the PC's
-                    (exact with direct colour, as TERM=xterm-direct has,
-                    the nearest ones with 256 colours)
+                    (exact with direct colour, as TERM=xterm-direct has or
+                    COLORTERM=truecolor says, the nearest ones with 256);
+                    rgb: the PC's exactly on a 256-colour terminal that
+                    takes RGB values but does not say so
   XDG_DATA_HOME, XDG_DATA_DIRS, XDG_CONFIG_HOME, HOME: the search path above
 
 Exit status:
@@ -216,13 +218,14 @@ ProgramEnvironment ReadProgramEnvironment(std::string executable) {
     locale = variable(name);
     if (!locale.empty()) break;
   }
-  return {
-      .search = {variable("HOME"), variable("XDG_DATA_HOME"), variable("XDG_DATA_DIRS"),
-                 variable("XDG_CONFIG_HOME"), std::move(executable)},
-      .layout = {variable("TAPIR_LAYOUT"), variable("TAPIR_KEYMAP")},
-      .sound =
-          platform::SoundEnvironmentFrom(variable("TAPIR_NO_SOUND"), variable("TAPIR_SOUND_FILE")),
-      .terminal = {variable("TERM"), std::move(locale), variable("TAPIR_PALETTE") == "terminal"}};
+  return {.search = {variable("HOME"), variable("XDG_DATA_HOME"), variable("XDG_DATA_DIRS"),
+                     variable("XDG_CONFIG_HOME"), std::move(executable)},
+          .layout = {variable("TAPIR_LAYOUT"), variable("TAPIR_KEYMAP")},
+          .sound = platform::SoundEnvironmentFrom(variable("TAPIR_NO_SOUND"),
+                                                  variable("TAPIR_SOUND_FILE")),
+          .terminal = {variable("TERM"), std::move(locale),
+                       platform::PaletteRequestFrom(variable("TAPIR_PALETTE")),
+                       variable("COLORTERM"), variable("TERMINFO"), variable("TMPDIR")}};
 }
 
 std::vector<ListedLanguage> ListLanguages(const langdata::SearchEnvironment& env,

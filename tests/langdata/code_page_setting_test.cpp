@@ -66,7 +66,8 @@ TEST_F(CodePageSettingTest, TheAlphabetNamesItsPageOnALineOfItsOwnBehindTheLette
       std::string message;
       EXPECT_EQ(ExitStatusOf([&] { LanguageCodePage(files, "lang"); }, &message), 1);
       EXPECT_NE(message.find("\"lang.alp\" names code page \""), std::string::npos) << message;
-      EXPECT_NE(message.find("437, 737, 775, 850, 852, 857, 865, 866 and 1125"), std::string::npos) << message;
+      EXPECT_NE(message.find("437, 737, 775, 850, 852, 857, 865, 866 and 1125"), std::string::npos)
+          << message;
     } else {
       EXPECT_EQ(LanguageCodePage(files, "lang").number, c.page);
     }
