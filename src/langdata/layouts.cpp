@@ -30,13 +30,19 @@ constexpr KeyLayout kLayouts[] = {
     {"nl", "Dutch QWERTY", {U"qwertyuiop¨*", U"asdfghjkl+´", U"zxcvbnm,.-"}, U"@1234567890/°<"},
     {"se", "Swedish QWERTY", {U"qwertyuiopå¨", U"asdfghjklöä", U"zxcvbnm,.-"}, U"§1234567890+´'"},
     {"dk", "Danish QWERTY", {U"qwertyuiopå¨", U"asdfghjklæø", U"zxcvbnm,.-"}, U"½1234567890+´'"},
-    {"no", "Norwegian QWERTY", {U"qwertyuiopå¨", U"asdfghjkløæ", U"zxcvbnm,.-"}, U"|1234567890+\\'"},
+    {"no",
+     "Norwegian QWERTY",
+     {U"qwertyuiopå¨", U"asdfghjkløæ", U"zxcvbnm,.-"},
+     U"|1234567890+\\'"},
     {"fi", "Finnish QWERTY", {U"qwertyuiopå¨", U"asdfghjklöä", U"zxcvbnm,.-"}, U"§1234567890+´'"},
     {"cz", "Czech QWERTZ", {U"qwertzuiopú)", U"asdfghjklů§", U"yxcvbnm,.-"}, U";+ěščřžýáíé=´¨"},
     {"hu", "Hungarian QWERTZ", {U"qwertzuiopőú", U"asdfghjkléá", U"yxcvbnm,.-"}, U"0123456789öüóű"},
     // The standard Romanian layout, its ș and ț shown as the cedilla letters the DOS pages hold
     // and its „ key (which no DOS page holds) as the ` it types with AltGr.
-    {"ro", "Romanian standard", {U"qwertyuiopăî", U"asdfghjklşţ", U"zxcvbnm,./"}, U"`1234567890-=â"},
+    {"ro",
+     "Romanian standard",
+     {U"qwertyuiopăî", U"asdfghjklşţ", U"zxcvbnm,./"},
+     U"`1234567890-=â"},
     {"tr", "Turkish Q", {U"qwertyuıopğü", U"asdfghjklşi", U"zxcvbnmöç."}, U"\"1234567890*-,"},
     // The Greek layout's accent key (a dead key) shown as ', as code page 737 has no accent sign.
     {"gr", "Greek", {U";ςερτυθιοπ[]", U"ασδφγηξκλ''", U"ζχψωβνμ,./"}, U"`1234567890-=\\"},

@@ -1,7 +1,6 @@
 // Lines composed from each shipped table are mostly words of the language: the share of whole
 // words that a Debian word list, hunspell dictionary or (for Finnish) Voikko knows.
 #include <gtest/gtest.h>
-
 #include <iconv.h>
 
 #include <algorithm>
@@ -72,11 +71,10 @@ const Language kLanguages[] = {
     {"fin", "fi", "voikko-fi", Checker::kVoikko, U"", 0.28},
     {"ces", "/usr/share/hunspell/cs_CZ", "hunspell-cs", Checker::kHunspell, U"aikosuvz", 0.50},
     {"hun", "/usr/share/hunspell/hu_HU", "hunspell-hu", Checker::kHunspell, U"as", 0.50},
-    {"ron", "/usr/share/hunspell/ro_RO", "hunspell-ro", Checker::kHunspell, U"aeoi", 0.50,
-     U"şșţț"},
+    {"ron", "/usr/share/hunspell/ro_RO", "hunspell-ro", Checker::kHunspell, U"aeoi", 0.50, U"şșţț"},
     {"tur", "/usr/share/hunspell/tr_TR", "hunspell-tr", Checker::kHunspell, U"o", 0.50},
-    {"ell", "/usr/share/hunspell/el_GR", "hunspell-el", Checker::kHunspell, U"οηάέή", 0.50,
-     U"", "ISO-8859-7"},
+    {"ell", "/usr/share/hunspell/el_GR", "hunspell-el", Checker::kHunspell, U"οηάέή", 0.50, U"",
+     "ISO-8859-7"},
     {"ukr", "/usr/share/hunspell/uk_UA", "hunspell-uk", Checker::kHunspell, U"авзіїйоуя", 0.50},
 };
 

@@ -1,6 +1,7 @@
 // The shipped languages' files: each alphabet as its language writes it, in its code page; a
-// table counted from at least a million letters (Norwegian from what its Debian texts hold); the
-// national keyboard rows and the panel labels in the language, aligned as the English ones.
+// table counted from at least a million letters (Norwegian and Romanian from all the text that
+// Debian holds of them); the national keyboard rows and the panel labels in the language,
+// aligned as the English ones.
 #include <gtest/gtest.h>
 
 #include <algorithm>

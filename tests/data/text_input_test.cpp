@@ -107,8 +107,7 @@ TEST(TextInputTest, StripRoffDropsLiteralTextWhenAsked) {
     const char* kept;  // each kept line and a |, blanks squeezed
   };
   const Case kCases[] = {
-      {"Polecenie \\fBmount\\fR montuje \\fIsystem\\fP plik\\['o]w.",
-       "Polecenie montuje plik w.|"},
+      {"Polecenie \\fBmount\\fR montuje \\fIsystem\\fP plik\\['o]w.", "Polecenie montuje plik w.|"},
       {"\\f(CWdysk\\f[] i \\f3gruby\\f1 oraz \\f[BI]oba\\f[R] koniec", "i oraz koniec|"},
       // A font set on one line holds on the next, escapes inside it dropped with it.
       {"dalej \\fBpogrubione \\(em\nnadal\\fR tekst", "dalej|tekst|"},

@@ -102,13 +102,26 @@ TEST(DecodeKeyTest, TakesLettersBeyondAsciiInTheLanguagesCodePage) {
     std::vector<int> bytes;
   };
   const PageCase kCases[] = {
-      {437, U'ü', {0x81}}, {437, U'ã', {}},     {850, U'ã', {0xC6}}, {850, U'õ', {0xE4}},
-      {850, U'ü', {0x81}}, {852, U'ł', {0x88}}, {852, U'ż', {0xBE}}, {852, U'ã', {}},
-      {866, U'я', {0xEF}}, {866, U'Ё', {0xF0}}, {866, U'ü', {}},     {866, U'─', {0xC4}},
+      {437, U'ü', {0x81}},
+      {437, U'ã', {}},
+      {850, U'ã', {0xC6}},
+      {850, U'õ', {0xE4}},
+      {850, U'ü', {0x81}},
+      {852, U'ł', {0x88}},
+      {852, U'ż', {0xBE}},
+      {852, U'ã', {}},
+      {866, U'я', {0xEF}},
+      {866, U'Ё', {0xF0}},
+      {866, U'ü', {}},
+      {866, U'─', {0xC4}},
       {866, U'q', {'q'}},
       // Romanian's comma-below letters, which no DOS page holds, as the cedilla ones.
-      {852, U'ș', {0xAD}}, {852, U'ț', {0xEE}}, {852, U'Ș', {0xB8}}, {852, U'Ț', {0xDD}},
-      {852, U'ş', {0xAD}}, {437, U'ș', {}},
+      {852, U'ș', {0xAD}},
+      {852, U'ț', {0xEE}},
+      {852, U'Ș', {0xB8}},
+      {852, U'Ț', {0xDD}},
+      {852, U'ş', {0xAD}},
+      {437, U'ș', {}},
   };
   for (const PageCase& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.page << " " << static_cast<std::uint32_t>(c.typed));
