@@ -78,6 +78,7 @@ const Language kLanguages[] = {
     {"ukr", "/usr/share/hunspell/uk_UA", "hunspell-uk", Checker::kHunspell, U"авзіїйоуя", 0.50},
 };
 
+#if TAPIR_HAVE_HUNSPELL
 // The UTF-8 text in another character set (the empty string when it has no such characters).
 std::string Converted(const std::string& text, const char* encoding) {
   iconv_t converter = iconv_open(encoding, "UTF-8");
@@ -93,6 +94,7 @@ std::string Converted(const std::string& text, const char* encoding) {
   iconv_close(converter);
   return done ? out.substr(0, out.size() - out_left) : std::string();
 }
+#endif
 
 // Which of the words (UTF-8, lower case, two letters or more) a word list holds, read line by
 // line without keeping the list: the Polish one holds millions of forms.
