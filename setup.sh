@@ -16,7 +16,8 @@ fi
 if [ "$mode" = test ]; then
   packages+=(libgtest-dev libgmock-dev libvterm-dev libhunspell-dev wamerican
     wngerman wfrench wspanish witalian wportuguese wpolish hunspell-ru wdutch wswedish wdanish
-    wnorwegian libvoikko-dev voikko-fi hunspell-cs hunspell-hu hunspell-ro groff-base lintian)
+    wnorwegian libvoikko-dev voikko-fi hunspell-cs hunspell-hu hunspell-ro hunspell-tr hunspell-el
+    hunspell-uk groff-base lintian)
 fi
 
 missing=()
