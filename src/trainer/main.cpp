@@ -108,6 +108,10 @@ int main(int argc, char** argv) {
   platform::ToneOutputNotes tone_notes;
   try {
     if (command.Action == trainer::CommandAction::Train) {
+      // A fault of the settings stops the run before anything is taken over.
+      if (!environment.settings_error.empty()) {
+        throw ProgramExit(trainer::kUsageStatus, environment.settings_error);
+      }
       RunProgram(command.LanguageArguments, environment, tone_notes);
     }
     platform::PosixFileService files;
