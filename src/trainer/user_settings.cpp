@@ -98,7 +98,7 @@ HistoryChoice ChooseHistory(bool setting_on, const std::string& variable, const 
   } else if (!variable.empty()) {
     return {{},
             "Tapir: TAPIR_HISTORY: '" + variable +
-                "' is neither on, off nor a database path (absolute, or from ~/)"};
+                "' is neither on, off nor a path from / or ~/"};
   }
   if (!on) return {};
   if (IsAbsolute(xdg_data_home)) return {xdg_data_home + "/tapir/history.sqlite3", {}};

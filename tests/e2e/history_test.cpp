@@ -38,8 +38,7 @@ TEST(HistorySettingsEndToEnd, AFaultyFileOrVariableStopsTheRunBeforeTheTerminalA
       {"history = maybe\n", "", file + "1: history: 'maybe' is neither on nor off"},
       {"history\n", "on", file + "1: expected 'key = value'"},
       {nullptr, "history.db",
-       "TAPIR_HISTORY: 'history.db' is neither on, off nor a database path (absolute, or from "
-       "~/)"},
+       "TAPIR_HISTORY: 'history.db' is neither on, off nor a path from / or ~/"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.error);

@@ -63,10 +63,9 @@ TEST(UserSettingsTest, TheFileAndTheDatabaseComeFromTheXdgFolders) {
       {false, "/tmp/h.db", "/home/u", "", "/tmp/h.db"},
       {false, "~/h.db", "/home/u", "", "/home/u/h.db"},
       {false, "h.db", "/home/u", "", std::nullopt,
-       "Tapir: TAPIR_HISTORY: 'h.db' is neither on, off nor a database path (absolute, or from "
-       "~/)"},
+       "Tapir: TAPIR_HISTORY: 'h.db' is neither on, off nor a path from / or ~/"},
       {false, "ON", "/home/u", "", std::nullopt,
-       "Tapir: TAPIR_HISTORY: 'ON' is neither on, off nor a database path (absolute, or from ~/)"},
+       "Tapir: TAPIR_HISTORY: 'ON' is neither on, off nor a path from / or ~/"},
       {false, "~/h.db", "", "", std::nullopt,
        "Tapir: TAPIR_HISTORY: '~/h.db' but HOME is not an absolute path"},
       {true, "", "", "", std::nullopt,
