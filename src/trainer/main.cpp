@@ -21,6 +21,7 @@
 #include "platform/posix/posix_file_service.hpp"
 #include "platform/posix/thread_timer.hpp"
 #include "platform/program_exit.hpp"
+#include "platform/sqlite/sqlite_history_store.hpp"
 #include "platform/std_random.hpp"
 #include "platform/terminal/terminal.hpp"
 #include "platform/terminal/terminal_signals.hpp"
@@ -52,7 +53,8 @@ class KeyboardServed {
 
 [[noreturn]] void RunProgram(const std::vector<std::string>& arguments,
                              const tapir::trainer::ProgramEnvironment& environment,
-                             tapir::platform::ToneOutputNotes& tone_notes) {
+                             tapir::platform::ToneOutputNotes& tone_notes,
+                             std::unique_ptr<tapir::platform::SqliteHistoryStore>& history) {
   using namespace tapir;
   // Before the data files are read: a signal or a hang-up ends their reading too.
   platform::InstallProgramSignals();
@@ -72,6 +74,10 @@ class KeyboardServed {
   // So is a sound file that cannot be recorded to.
   const std::unique_ptr<platform::ToneGenerator> tone =
       platform::OpenToneOutput(environment.sound, tone_notes);
+  // The history is opened (and SQLite loaded) only when it is on; a failure is told at the end.
+  if (environment.history) {
+    history = std::make_unique<platform::SqliteHistoryStore>(*environment.history);
+  }
   platform::VideoMemory video;
   platform::Console console(video);
   platform::NcursesTerminal terminal(video, console, environment.terminal, page);
@@ -92,6 +98,15 @@ class KeyboardServed {
                                                  .random = random,
                                                  .files = files},
                            data, std::move(layout));
+  const platform::SystemHistoryClock history_clock;
+  if (history) {
+    trainer.RecordHistory({.store = *history,
+                           .clock = history_clock,
+                           .page = page,
+                           .language = trainer::LanguageNameFromArguments(arguments),
+                           .layout = environment.layout.layout.empty() ? std::string("language")
+                                                                        : environment.layout.layout});
+  }
   trainer.Run();
 }
 
@@ -106,13 +121,14 @@ int main(int argc, char** argv) {
   int status = 0;
   std::string message;
   platform::ToneOutputNotes tone_notes;
+  std::unique_ptr<platform::SqliteHistoryStore> history;
   try {
     if (command.Action == trainer::CommandAction::Train) {
       // A fault of the settings stops the run before anything is taken over.
       if (!environment.settings_error.empty()) {
         throw ProgramExit(trainer::kUsageStatus, environment.settings_error);
       }
-      RunProgram(command.LanguageArguments, environment, tone_notes);
+      RunProgram(command.LanguageArguments, environment, tone_notes, history);
     }
     platform::PosixFileService files;
     status = trainer::RunInfoAction(command, environment.search, files, std::cout, std::cerr);
@@ -138,6 +154,12 @@ int main(int argc, char** argv) {
   if (tone_notes.no_device) {
     std::fprintf(stdout, "%s\n", kNoSoundDeviceLine);
     std::fflush(stdout);
+  }
+  // A practice history that could not be kept is told too, and changes nothing else.
+  if (history) {
+    if (const std::string line = platform::HistoryFailureLine(*history); !line.empty()) {
+      std::fprintf(stderr, "%s\n", line.c_str());
+    }
   }
   // A recording that stopped short is told after it; a session that went to its end then fails,
   // any other end keeps its own status.
