@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -13,6 +14,7 @@
 #include "e2e/pty_session.hpp"
 #include "e2e/trainer_fixture.hpp"
 #include "platform/history.hpp"
+#include "platform/sqlite/history_schema.hpp"
 #include "platform/sqlite/sqlite_database.hpp"
 #include "platform/utf8.hpp"
 
@@ -272,6 +274,124 @@ TEST(HistoryEndToEnd, WithTheHistoryOffNothingIsWrittenAndSqliteIsNotLoaded) {
   auto s = StartTrainer(dir, {}, HomeEnvironment(home.path(), {"TAPIR_HISTORY=on"}));
   ASSERT_FALSE(WaitForLine(*s).empty());
   EXPECT_TRUE(HasLibrary(s->ProgramPid(), "libsqlite3"));
+}
+
+// The launcher that takes from root the power to write what its modes forbid, so that a
+// read-only file or folder is one for the trainer too; none for another user.
+std::vector<std::string> WithoutRootsOverride() {
+  if (::geteuid() != 0) return {};
+  return {"/usr/bin/setpriv", "--inh-caps=-dac_override,-dac_read_search",
+          "--bounding-set=-dac_override,-dac_read_search"};
+}
+
+// A history database of this program's schema holding one session of `lines` lines, left in
+// rollback mode with no WAL file beside it.
+void WriteHistory(const std::string& path, int lines) {
+  platform::OpenedHistory opened = platform::OpenHistoryForWriting(path, 1000);
+  ASSERT_EQ(opened.Error, "");
+  platform::SqliteDatabase& db = *opened.Database;
+  db.Execute("BEGIN IMMEDIATE");
+  db.Execute("INSERT INTO session VALUES (1, 0, 0, 1, 0, 'eng', 'Test letters', 'language', '2.91')");
+  platform::SqliteStatement insert = db.Prepare(
+      "INSERT INTO line (session_id, ended_ms, ended_offset, text, finished, characters, errors,"
+      " speed, rhythm, seconds, ticks, metronome, tempo, keys)"
+      " VALUES (1, ?, 0, ?, 1, 80, 0, 100, 50, 48.0, 874, 0, 18, ?)");
+  const std::vector<std::uint8_t> keys(400, 7);
+  for (int i = 0; i < lines; ++i) {
+    insert.Bind(1, std::int64_t{i}).Bind(2, std::string(80, 'a')).Bind(3, keys).Run();
+  }
+  db.Execute("COMMIT");
+  db.Execute("PRAGMA journal_mode = DELETE");
+}
+
+TEST(HistoryEndToEnd, AHistoryThatCannotBeKeptIsToldAfterTheFarewellAndTheFileIsLeftAlone) {
+  TempDir fixtures;
+  WriteHistory(fixtures / "whole.sqlite3", 300);
+  const std::string whole = fixtures.Read("whole.sqlite3");
+  // A page in the middle overwritten: the file opens, its b-trees do not hold together.
+  std::string scribbled = whole;
+  for (std::size_t i = whole.size() / 2; i < whole.size() / 2 + 4096; ++i) scribbled[i] = '\x5a';
+
+  enum class Place { kFile, kFolder, kFifo, kReadOnlyFile, kReadOnlyFolder, kLocked };
+  struct Case {
+    const char* name;
+    Place place;
+    std::string bytes;    // the file's, for kFile, kReadOnlyFile and kLocked
+    std::string what;     // the reason told
+    const char* database = "history.sqlite3";  // under the folder "data"
+  };
+  const Case kCases[] = {
+      {"garbage", Place::kFile, std::string(3000, '#'), "file is not a database"},
+      {"truncated", Place::kFile, whole.substr(0, whole.size() / 3),
+       "database disk image is malformed"},
+      {"scribbled", Place::kFile, scribbled, "fails the integrity check"},
+      {"directory", Place::kFolder, "", "not a regular file"},
+      {"fifo", Place::kFifo, "", "not a regular file"},
+      {"read-only file", Place::kReadOnlyFile, whole, "cannot be written: Permission denied"},
+      {"read-only folder", Place::kReadOnlyFolder, "", "cannot be made: Permission denied"},
+      {"missing folder in a read-only one", Place::kReadOnlyFolder, "",
+       "cannot make {data}/new: Permission denied", "new/history.sqlite3"},
+      {"file for a folder", Place::kFile, "x", "Not a directory",
+       "history.sqlite3/history.sqlite3"},
+      {"locked", Place::kLocked, whole, "database is locked"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir home;
+    TempDir dir;
+    WriteLanguage(dir);
+    const fs::path data = home.path() / "data";
+    fs::create_directory(data);
+    const fs::path file = data / "history.sqlite3";
+    std::unique_ptr<platform::SqliteDatabase> holder;
+    switch (c.place) {
+      case Place::kFile:
+      case Place::kReadOnlyFile:
+        home.Write("data/history.sqlite3", c.bytes);
+        if (c.place == Place::kReadOnlyFile) fs::permissions(file, fs::perms::owner_read);
+        break;
+      case Place::kFolder:
+        fs::create_directory(file);
+        break;
+      case Place::kFifo:
+        ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        break;
+      case Place::kReadOnlyFolder:
+        fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec);
+        break;
+      case Place::kLocked:
+        home.Write("data/history.sqlite3", c.bytes);
+        holder = std::make_unique<platform::SqliteDatabase>(file.string(), SQLITE_OPEN_READWRITE);
+        holder->Execute("BEGIN EXCLUSIVE");
+        break;
+    }
+    const fs::path database = data / c.database;
+    auto s = StartTrainer(dir, {},
+                          HomeEnvironment(home.path(), {"TAPIR_HISTORY=" + database.string()}), 80,
+                          25, WithoutRootsOverride());
+    std::vector<TypedLine> lines(2);
+    lines[1].typed = 5;
+    TypeSession(*s, lines);
+    std::string what = c.what;
+    if (const std::size_t at = what.find("{data}"); at != std::string::npos) {
+      what.replace(at, 6, data.string());
+    }
+    const std::string told = "Tapir: practice history " + database.string() + ": " + what;
+    const std::string& transcript = s->Transcript();
+    const std::size_t at = transcript.find(told);
+    ASSERT_NE(at, std::string::npos) << told << "\n" << transcript.substr(transcript.size() / 2);
+    EXPECT_NE(transcript.find("; this session was not kept.", at), std::string::npos);
+    // After the session's own closing line.
+    EXPECT_LT(transcript.find("Tapir: 1 line,"), at);
+    holder.reset();
+    fs::permissions(data, fs::perms::owner_all);
+    if (!c.bytes.empty()) {
+      EXPECT_TRUE(home.Read("data/history.sqlite3") == c.bytes) << "the file was changed";
+    }
+    if (c.place == Place::kFolder) {
+      EXPECT_TRUE(fs::is_empty(file));
+    }
+  }
 }
 
 }  // namespace
