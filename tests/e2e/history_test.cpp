@@ -5,7 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <random>
+#include <thread>
 #include <map>
 #include <sstream>
 #include <string>
@@ -392,6 +396,141 @@ TEST(HistoryEndToEnd, AHistoryThatCannotBeKeptIsToldAfterTheFarewellAndTheFileIs
       EXPECT_TRUE(fs::is_empty(file));
     }
   }
+}
+
+TEST(HistoryEndToEnd, AFullDiskKeepsTheLinesWrittenBeforeItAndTellsSo) {
+  TempDir home;
+  TempDir dir;
+  WriteLanguage(dir);
+  const fs::path database = home.path() / "history.sqlite3";
+  SessionOptions options;
+  options.dir = dir.path();
+  options.env = HomeEnvironment(home.path(), {"TAPIR_HISTORY=" + database.string()});
+  // Room for the schema and a line or two in the write-ahead log, not for five.
+  options.file_size_limit = 48 * 1024;
+  PtySession s(TrainerBinary(), std::move(options));
+  std::vector<TypedLine> lines(5);
+  TypeSession(s, lines);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string& transcript = s.Transcript();
+  const std::string told =
+      "Tapir: practice history " + database.string() + ": a line could not be written: ";
+  const std::size_t at = transcript.find(told);
+  ASSERT_NE(at, std::string::npos) << transcript.substr(transcript.size() / 2);
+  const std::size_t part = transcript.find("; this session was kept only in part (", at);
+  ASSERT_NE(part, std::string::npos) << transcript.substr(at);
+  const int kept = std::stoi(transcript.substr(part + 38));
+  EXPECT_GE(kept, 1);
+  EXPECT_LT(kept, 5);
+  platform::SqliteDatabase db(database.string(), SQLITE_OPEN_READWRITE);
+  EXPECT_EQ(db.QueryInteger("SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"),
+            1);
+  platform::SqliteStatement texts = db.Prepare("SELECT text FROM line ORDER BY id");
+  for (int i = 0; i < kept; ++i) {
+    ASSERT_TRUE(texts.Step());
+    EXPECT_EQ(texts.Text(0), lines[static_cast<std::size_t>(i)].text);
+  }
+  EXPECT_FALSE(texts.Step());
+}
+
+// Types the rest of the line from `from`, waiting for its echo, then Enter and the next line.
+std::string FinishLine(PtySession& s, const std::string& line, int from) {
+  if (!TypeLine(s, line, from, kLineLength)) return {};
+  s.Send("\r");
+  return WaitForLine(s, "asd", line);
+}
+
+TEST(HistoryEndToEnd, KilledAtRandomMomentsTheDatabaseStaysWholeAndKeepsEveryFinishedLine) {
+  TempDir home;
+  TempDir dir;
+  WriteLanguage(dir);
+  const fs::path database = home.path() / "history.sqlite3";
+  std::mt19937 random(std::random_device{}());
+  std::vector<std::string> finished;  // lines whose end the screen showed
+  int sessions = 0;
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    auto s = StartTrainer(dir, {}, HomeEnvironment(home.path(), {"TAPIR_HISTORY=" + database.string()}));
+    std::string line = WaitForLine(*s);
+    ASSERT_FALSE(line.empty());
+    ++sessions;
+    for (int whole = std::uniform_int_distribution<int>(0, 1)(random); whole > 0; --whole) {
+      const std::string next = FinishLine(*s, line, 1);
+      ASSERT_FALSE(next.empty());
+      finished.push_back(line);
+      line = next;
+    }
+    // The rest of a line sent at once, and the kill at some moment around its end, when its
+    // transaction may be under way.
+    const int from = std::uniform_int_distribution<int>(60, kLineLength)(random);
+    ASSERT_TRUE(TypeLine(*s, line, 1, from - 1));
+    s->Send(line.substr(static_cast<std::size_t>(from - 1)));
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20000)(random)));
+    s->Signal(SIGKILL);
+    EXPECT_EQ(s->WaitExit(), -SIGKILL);
+  }
+  platform::SqliteDatabase db(database.string(), SQLITE_OPEN_READWRITE);
+  EXPECT_EQ(db.QueryInteger("SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"),
+            1);
+  EXPECT_EQ(db.QueryInteger("SELECT count(*) FROM session WHERE ended_ms IS NULL"), sessions);
+  for (const std::string& line : finished) {
+    platform::SqliteStatement find =
+        db.Prepare("SELECT count(*) FROM line WHERE text = ? AND finished = 1");
+    find.Bind(1, line);
+    ASSERT_TRUE(find.Step());
+    EXPECT_EQ(find.Integer(0), 1) << line;
+  }
+  // Beyond those, at most the line each kill cut into.
+  const std::int64_t lines = db.QueryInteger("SELECT count(*) FROM line");
+  EXPECT_GE(lines, static_cast<std::int64_t>(finished.size()));
+  EXPECT_LE(lines, static_cast<std::int64_t>(finished.size()) + sessions);
+  EXPECT_EQ(db.QueryInteger("SELECT count(*) FROM line WHERE session_id NOT IN (SELECT id FROM session)"),
+            0);
+}
+
+TEST(HistoryEndToEnd, TwoSessionsAtOnceBothRecordEverything) {
+  TempDir home;
+  TempDir dir;
+  WriteLanguage(dir);
+  const fs::path database = home.path() / "history.sqlite3";
+  const Environment env = HomeEnvironment(home.path(), {"TAPIR_HISTORY=" + database.string()});
+  auto first = StartTrainer(dir, {}, env);
+  auto second = StartTrainer(dir, {}, env);
+  std::string lines[2] = {WaitForLine(*first), WaitForLine(*second)};
+  ASSERT_FALSE(lines[0].empty());
+  ASSERT_FALSE(lines[1].empty());
+  std::vector<std::string> typed[2];
+  PtySession* sessions[2] = {first.get(), second.get()};
+  for (int round = 0; round < 4; ++round) {
+    // Both lines end together, so that their transactions meet.
+    for (int i = 0; i < 2; ++i) sessions[i]->Send(lines[i] + "\r");
+    for (int i = 0; i < 2; ++i) {
+      typed[i].push_back(lines[i]);
+      lines[i] = WaitForLine(*sessions[i], "asd", lines[i]);
+      ASSERT_FALSE(lines[i].empty());
+    }
+  }
+  for (PtySession* s : sessions) {
+    s->Send("\x1b");
+    ASSERT_TRUE(s->WaitFor("the farewell screen", [&] { return s->RowText(1) == kTitle; }));
+    s->Send("x");
+    EXPECT_EQ(s->WaitExit(), 0);
+    EXPECT_EQ(s->Transcript().find("practice history"), std::string::npos);
+  }
+  platform::SqliteDatabase db(database.string(), SQLITE_OPEN_READONLY);
+  EXPECT_EQ(db.QueryInteger("SELECT count(*) FROM session WHERE ended_ms IS NOT NULL"), 2);
+  for (const auto& session_lines : typed) {
+    for (const std::string& line : session_lines) {
+      platform::SqliteStatement find = db.Prepare(
+          "SELECT count(DISTINCT session_id) FROM line WHERE text = ? AND finished = 1");
+      find.Bind(1, line);
+      ASSERT_TRUE(find.Step());
+      EXPECT_EQ(find.Integer(0), 1) << line;
+    }
+  }
+  EXPECT_EQ(db.QueryInteger("SELECT count(*) FROM line"), 8);
+  EXPECT_EQ(db.QueryInteger("SELECT count(DISTINCT session_id) FROM line"), 2);
 }
 
 }  // namespace
