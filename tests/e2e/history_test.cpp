@@ -516,7 +516,8 @@ TEST(HistoryEndToEnd, TwoSessionsAtOnceBothRecordEverything) {
     ASSERT_TRUE(s->WaitFor("the farewell screen", [&] { return s->RowText(1) == kTitle; }));
     s->Send("x");
     EXPECT_EQ(s->WaitExit(), 0);
-    EXPECT_EQ(s->Transcript().find("practice history"), std::string::npos);
+    EXPECT_EQ(s->Transcript().find("practice history"), std::string::npos)
+        << s->Transcript().substr(s->Transcript().rfind("Tapir:"));
   }
   platform::SqliteDatabase db(database.string(), SQLITE_OPEN_READONLY);
   EXPECT_EQ(db.QueryInteger("SELECT count(*) FROM session WHERE ended_ms IS NOT NULL"), 2);
