@@ -96,6 +96,19 @@ const tapir::platform::SystemHistoryClock kHistoryClock;
                                                  .random = random,
                                                  .files = files},
                            data, std::move(layout));
+  if (history != nullptr && environment.settings.DrillWeakest) {
+    std::vector<std::uint8_t> letters;
+    for (const char32_t letter :
+         history->WeakestLettersOf(trainer::LanguageNameFromArguments(arguments))) {
+      for (int byte = 1; byte < 256; ++byte) {
+        if (page.ToUnicode(static_cast<std::uint8_t>(byte)) == letter) {
+          letters.push_back(static_cast<std::uint8_t>(byte));
+          break;
+        }
+      }
+    }
+    trainer.DrillFirst(std::move(letters));
+  }
   if (history != nullptr) {
     trainer.RecordHistory({.store = *history,
                            .clock = kHistoryClock,

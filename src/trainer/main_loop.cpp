@@ -131,6 +131,7 @@ void Trainer::StartUp() {
   if (Layout) langdata::ApplyLayout(*Layout, LanguageTexts, KeyTranslation);
   langdata::LoadAlphabet(ports_.files, Data.LanguageBase + ".alp", Alphabet);
   ResetLineStats();
+  for (const std::uint8_t letter : FirstDrill) langdata::CountError(letter, Alphabet, ErrorTally);
   platform::Console& console = ports_.console;
   console.SetAttribute(ColorSettings.ScreenColor);
   console.ClearScreen();

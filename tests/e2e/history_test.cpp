@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "platform/history.hpp"
 #include "platform/sqlite/history_schema.hpp"
 #include "platform/sqlite/sqlite_database.hpp"
+#include "platform/sqlite/sqlite_history_store.hpp"
 #include "platform/utf8.hpp"
 
 namespace tapir::e2e {
@@ -532,6 +534,50 @@ TEST(HistoryEndToEnd, TwoSessionsAtOnceBothRecordEverything) {
   }
   EXPECT_EQ(db.QueryInteger("SELECT count(*) FROM line"), 8);
   EXPECT_EQ(db.QueryInteger("SELECT count(DISTINCT session_id) FROM line"), 2);
+}
+
+TEST(HistoryEndToEnd, DrillWeakestComposesTheFirstLineFromTheHistorysWeakestLetter) {
+  TempDir home;
+  TempDir dir;
+  WriteLanguage(dir);
+  const fs::path database = home.path() / "history.sqlite3";
+  {
+    // Twenty lines in which every d was missed once, nothing else.
+    platform::SqliteHistoryStore store(database.string());
+    ASSERT_TRUE(store.BeginSession({.Start = {}, .Language = "eng", .AlphabetTitle = "",
+                                    .Layout = "", .ProgramVersion = ""}));
+    platform::HistoryLine line;
+    for (char32_t letter : std::u32string(U"asdasdasd")) {
+      platform::HistoryKey key;
+      key.Expected = letter;
+      if (letter == U'd') {
+        key.Typed = U'f';
+        line.Keys.push_back(key);
+        key.Typed.reset();
+      }
+      line.Keys.push_back(key);
+    }
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(store.RecordLine(line));
+  }
+  // The share of d in the first line: about a third of a line from three letters drawn alike,
+  // about eight tenths with d weighted as a letter just missed.
+  for (const bool drill : {false, true}) {
+    SCOPED_TRACE(drill ? "drill-weakest = on" : "drill-weakest = off");
+    WriteSettings(home, drill ? "history = on\ndrill-weakest = on\n" : "history = on\n");
+    auto s = StartTrainer(dir, {}, HomeEnvironment(home.path(), {"TAPIR_HISTORY=" + database.string()}));
+    const std::string line = WaitForLine(*s);
+    ASSERT_FALSE(line.empty());
+    const auto ds = std::count(line.begin(), line.end(), 'd');
+    if (drill) {
+      EXPECT_GT(ds, 44) << line;
+    } else {
+      EXPECT_LT(ds, 44) << line;
+    }
+    s->Send("\x1b");
+    ASSERT_TRUE(s->WaitFor("the farewell screen", [&] { return s->RowText(1) == kTitle; }));
+    s->Send("x");
+    EXPECT_EQ(s->WaitExit(), 0);
+  }
 }
 
 }  // namespace
