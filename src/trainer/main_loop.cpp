@@ -239,6 +239,8 @@ stats::LineResult Trainer::KeystrokeLoop() {
       Metronome.SetTypingActive(false);
       Line.Finished = true;
       Session = AddLine(Session, Line);
+      // The line's end is on the screen before it is written down.
+      if (HistorySessionOpen) ports_.display.Present();
       RecordHistoryLine();
       return Line;
     }
