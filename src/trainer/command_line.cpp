@@ -55,6 +55,9 @@ Keys:
   F1           the help window (any key closes it)
   F2           hide or show the keyboard picture
   F3           metronome on or off (the key click sounds while it is off)
+  F4           with the practice history on: the keyboard picture as a heat
+               map of wrong keys (the history's and this session's) or by
+               finger; without it F4 does nothing
   PgUp, PgDn   metronome faster, slower (3 to 36 ticks a beat; 18 at start)
   Enter        the next line, once the 80th character is typed
   Esc          leave through the farewell screen; a key there ends the program

@@ -96,26 +96,38 @@ const tapir::platform::SystemHistoryClock kHistoryClock;
                                                  .random = random,
                                                  .files = files},
                            data, std::move(layout));
+  const std::string language_name = trainer::LanguageNameFromArguments(arguments);
+  // A letter of the history in the language's code page; 0 for one it does not hold.
+  const auto byte_of = [&page](char32_t letter) {
+    for (int byte = 1; byte < 256; ++byte) {
+      if (page.ToUnicode(static_cast<std::uint8_t>(byte)) == letter) {
+        return static_cast<std::uint8_t>(byte);
+      }
+    }
+    return std::uint8_t{0};
+  };
   if (history != nullptr && environment.settings.DrillWeakest) {
     std::vector<std::uint8_t> letters;
-    for (const char32_t letter :
-         history->WeakestLettersOf(trainer::LanguageNameFromArguments(arguments))) {
-      for (int byte = 1; byte < 256; ++byte) {
-        if (page.ToUnicode(static_cast<std::uint8_t>(byte)) == letter) {
-          letters.push_back(static_cast<std::uint8_t>(byte));
-          break;
-        }
-      }
+    for (const char32_t letter : history->WeakestLettersOf(language_name)) {
+      if (const std::uint8_t byte = byte_of(letter); byte != 0) letters.push_back(byte);
     }
     trainer.DrillFirst(std::move(letters));
   }
   if (history != nullptr) {
+    screen::KeyErrorTable earlier{};
+    for (const auto& [letter, keys] : history->LetterKeyCountsOf(language_name)) {
+      if (const std::uint8_t byte = byte_of(letter); byte != 0) {
+        earlier[byte] = {static_cast<std::uint32_t>(keys.Keys),
+                         static_cast<std::uint32_t>(keys.Wrong)};
+      }
+    }
     trainer.RecordHistory({.store = *history,
                            .clock = kHistoryClock,
                            .page = page,
-                           .language = trainer::LanguageNameFromArguments(arguments),
+                           .language = language_name,
                            .layout = environment.layout.layout.empty() ? std::string("language")
-                                                                        : environment.layout.layout});
+                                                                        : environment.layout.layout,
+                           .earlier_keys = earlier});
   }
   trainer.Run();
 }

@@ -202,6 +202,11 @@ stats::LineResult Trainer::KeystrokeLoop() {
     if (p != 1) stats::LineAddWait(Line, TickDifference(before, after));
     k = langdata::TranslateKey(k, KeyTranslation);
     const std::uint8_t awaited = PracticeLine[static_cast<std::size_t>(p - 1)];
+    if (History) {
+      screen::KeyErrors& errors = KeyErrors[awaited];
+      ++errors.Keys;
+      if (k != awaited) ++errors.Wrong;
+    }
     if (HistorySessionOpen) {
       const std::int64_t wait_us = std::clamp<std::int64_t>(after_us - before_us, 0, UINT32_MAX);
       LineKeys.push_back(
@@ -316,7 +321,12 @@ std::uint8_t Trainer::WaitKey() {
 }
 
 void Trainer::DrawKeyboardNow() {
+  if (HeatMap && KeyboardVisible) {
+    screen::DrawKeyboardHeat(ports_.console, LanguageTexts, ColorSettings, KeyErrors);
+    return;
+  }
   screen::DrawKeyboard(ports_.console, KeyboardVisible, LanguageTexts, ColorSettings);
+  if (History) screen::ClearHeatLegend(ports_.console, ColorSettings);
 }
 
 }  // namespace tapir::trainer

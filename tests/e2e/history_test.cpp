@@ -580,5 +580,69 @@ TEST(HistoryEndToEnd, DrillWeakestComposesTheFirstLineFromTheHistorysWeakestLett
   }
 }
 
+TEST(HistoryEndToEnd, F4SwitchesTheKeyboardToAHeatMapOfTheErrorsAndBack) {
+  TempDir home;
+  TempDir dir;
+  WriteLanguage(dir);
+  const fs::path database = home.path() / "history.sqlite3";
+  {
+    // Of 30 keys awaiting a, 1 was wrong (3 %); s never (0 %); d one in two (50 %).
+    platform::SqliteHistoryStore store(database.string());
+    ASSERT_TRUE(store.BeginSession({.Start = {}, .Language = "eng", .AlphabetTitle = "",
+                                    .Layout = "", .ProgramVersion = ""}));
+    platform::HistoryLine line;
+    platform::HistoryKey key;
+    for (int i = 0; i < 29; ++i) {
+      key.Expected = U'a';
+      line.Keys.push_back(key);
+      key.Expected = U's';
+      line.Keys.push_back(key);
+    }
+    key.Expected = U'a';
+    key.Typed = U'q';
+    line.Keys.push_back(key);
+    key.Expected = U'd';
+    line.Keys.push_back(key);
+    key.Typed.reset();
+    line.Keys.push_back(key);
+    ASSERT_TRUE(store.RecordLine(line));
+  }
+  auto s = StartTrainer(dir, {}, HomeEnvironment(home.path(), {"TAPIR_HISTORY=" + database.string()}));
+  ASSERT_FALSE(WaitForLine(*s).empty());
+  // Rows 8 to 19: the keyboard picture and the row under it.
+  const auto keyboard_rows = [&] {
+    const std::vector<Cell> cells = s->Snapshot();
+    return std::vector<Cell>(cells.begin() + 7 * 80, cells.begin() + 19 * 80);
+  };
+  const std::vector<Cell> fingers = keyboard_rows();
+  s->Send(kF4);
+  ASSERT_TRUE(s->WaitFor("the legend", [&] { return s->RowText(19).find("Wrong keys:") != std::string::npos; }));
+  EXPECT_EQ(s->RowText(19),
+            "          Wrong keys:   <2%   <5%   <10%   10%+   none   F4: fingers");
+  // Home row (row 13): a at columns 18-20, s at 22-24, d at 26-28; q on row 11 at 17-19.
+  ExpectColors(*s, 13, 18, 20, 15, 6);  // brown: under 5 %
+  ExpectColors(*s, 13, 22, 24, 15, 2);  // green: under 2 %
+  ExpectColors(*s, 13, 26, 28, 15, 4);  // red: 10 % and more
+  ExpectColors(*s, 11, 17, 19, 0, 7);   // no key yet
+  // A wrong key in this session counts too: s, missed once in 59 keys, is under 2 % still; the
+  // keyboard, shown, keeps the heat map.
+  const std::string line = s->RowText(1);
+  s->Send(std::string(1, line[0] == 'a' ? 's' : 'a'));
+  ASSERT_TRUE(s->WaitFor("the wrong key", [&] { return s->RowText(2).size() == 1; }));
+  EXPECT_NE(s->RowText(19).find("Wrong keys:"), std::string::npos);
+  // F2 hides picture and legend; F2 shows the heat map again; F4 brings back the fingers.
+  s->Send(kF2);
+  ASSERT_TRUE(s->WaitFor("the keyboard hidden", [&] { return s->RowText(13).empty() && s->RowText(19).empty(); }));
+  s->Send(kF2);
+  ASSERT_TRUE(s->WaitFor("the heat map", [&] { return !s->RowText(19).empty(); }));
+  s->Send(kF4);
+  ASSERT_TRUE(s->WaitFor("the fingers", [&] { return s->RowText(19).empty(); }));
+  EXPECT_TRUE(keyboard_rows() == fingers) << s->Dump();
+  s->Send("\x1b");
+  ASSERT_TRUE(s->WaitFor("the farewell screen", [&] { return s->RowText(1) == kTitle; }));
+  s->Send("x");
+  EXPECT_EQ(s->WaitExit(), 0);
+}
+
 }  // namespace
 }  // namespace tapir::e2e

@@ -95,37 +95,40 @@ bool SqliteHistoryStore::EndSession(HistoryTime end) {
   });
 }
 
-std::vector<char32_t> WeakestLetters(SqliteDatabase& db, const std::string& language) {
-  struct Tally {
-    std::int64_t keys = 0;
-    std::int64_t wrong = 0;
-  };
-  std::map<char32_t, Tally> letters;
-  SqliteStatement lines = db.Prepare(
+std::map<char32_t, LetterKeys> LetterKeyCounts(SqliteDatabase& db, const std::string& language,
+                                               int lines) {
+  std::map<char32_t, LetterKeys> letters;
+  SqliteStatement rows = db.Prepare(
       "SELECT line.keys FROM line JOIN session ON session.id = line.session_id"
       " WHERE session.language = ? ORDER BY line.id DESC LIMIT ?");
-  lines.Bind(1, language).Bind(2, std::int64_t{kWeakestOverLines});
-  while (lines.Step()) {
-    const std::optional<std::vector<HistoryKey>> keys = DecodeHistoryKeys(lines.Blob(0));
+  rows.Bind(1, language).Bind(2, std::int64_t{lines});
+  while (rows.Step()) {
+    const std::optional<std::vector<HistoryKey>> keys = DecodeHistoryKeys(rows.Blob(0));
     if (!keys) continue;
     for (const HistoryKey& key : *keys) {
-      Tally& tally = letters[key.Expected];
-      ++tally.keys;
-      if (key.Typed) ++tally.wrong;
+      LetterKeys& tally = letters[key.Expected];
+      ++tally.Keys;
+      if (key.Typed) ++tally.Wrong;
     }
   }
+  return letters;
+}
+
+std::vector<char32_t> WeakestLetters(SqliteDatabase& db, const std::string& language) {
+  using Tally = LetterKeys;
+  const std::map<char32_t, LetterKeys> letters = LetterKeyCounts(db, language, kWeakestOverLines);
   std::vector<std::pair<char32_t, Tally>> ranked;
   for (const auto& [letter, tally] : letters) {
-    if (tally.keys >= kWeakestLeastKeys && tally.wrong > 0 && letter != U' ') {
+    if (tally.Keys >= kWeakestLeastKeys && tally.Wrong > 0 && letter != U' ') {
       ranked.emplace_back(letter, tally);
     }
   }
   std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
     // a.wrong / a.keys > b.wrong / b.keys, in integers.
-    const std::int64_t left = a.second.wrong * b.second.keys;
-    const std::int64_t right = b.second.wrong * a.second.keys;
+    const std::int64_t left = a.second.Wrong * b.second.Keys;
+    const std::int64_t right = b.second.Wrong * a.second.Keys;
     if (left != right) return left > right;
-    if (a.second.keys != b.second.keys) return a.second.keys > b.second.keys;
+    if (a.second.Keys != b.second.Keys) return a.second.Keys > b.second.Keys;
     return a.first < b.first;
   });
   std::vector<char32_t> weakest;
@@ -140,6 +143,15 @@ std::vector<char32_t> SqliteHistoryStore::WeakestLettersOf(const std::string& la
   if (db_ == nullptr || !failure_.empty()) return {};
   try {
     return WeakestLetters(*db_, language);
+  } catch (const SqliteError&) {
+    return {};
+  }
+}
+
+std::map<char32_t, LetterKeys> SqliteHistoryStore::LetterKeyCountsOf(const std::string& language) {
+  if (db_ == nullptr || !failure_.empty()) return {};
+  try {
+    return LetterKeyCounts(*db_, language, kHeatMapOverLines);
   } catch (const SqliteError&) {
     return {};
   }

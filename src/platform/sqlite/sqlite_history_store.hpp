@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,16 @@
 #include "platform/sqlite/sqlite_database.hpp"
 
 namespace tapir::platform {
+
+// Per letter awaited over the language's last `lines` lines: its keys, and the wrong ones.
+struct LetterKeys {
+  std::int64_t Keys = 0;
+  std::int64_t Wrong = 0;
+};
+std::map<char32_t, LetterKeys> LetterKeyCounts(SqliteDatabase& db, const std::string& language,
+                                               int lines);
+// The lines of the history the keyboard's heat map starts from.
+inline constexpr int kHeatMapOverLines = 1000;
 
 // How long a write waits for another session's transaction before it gives up.
 inline constexpr int kHistoryBusyTimeoutMs = 2000;
@@ -32,6 +43,8 @@ class SqliteHistoryStore : public HistoryStore {
   const std::string& Path() const { return path_; }
   // The history's weakest letters in the language (WeakestLetters); none when it cannot be read.
   std::vector<char32_t> WeakestLettersOf(const std::string& language);
+  // LetterKeyCounts over kHeatMapOverLines lines; none when the history cannot be read.
+  std::map<char32_t, LetterKeys> LetterKeyCountsOf(const std::string& language);
 
  private:
   // Runs `write` in one BEGIN IMMEDIATE transaction; a failure rolls it back and is kept.
@@ -53,6 +66,8 @@ inline constexpr int kWeakestOverLines = 100;
 inline constexpr int kWeakestLeastKeys = 10;
 inline constexpr int kWeakestLetters = 5;
 std::vector<char32_t> WeakestLetters(SqliteDatabase& db, const std::string& language);
+
+
 
 // The line told after the farewell screen when the recording failed, or empty: what happened,
 // and whether the session was kept in part or not at all.
