@@ -174,8 +174,10 @@ void DrawKeyboardHeat(platform::Console& console, const langdata::LanguageTexts&
     const char* text;
     TextAttribute color;
   };
-  const Swatch swatches[] = {{" <2% ", kHeatColors[0]},  {" <5% ", kHeatColors[1]},
-                             {" <10% ", kHeatColors[2]}, {" 10%+ ", kHeatColors[3]},
+  const Swatch swatches[] = {{" <2% ", kHeatColors[0]},
+                             {" <5% ", kHeatColors[1]},
+                             {" <10% ", kHeatColors[2]},
+                             {" 10%+ ", kHeatColors[3]},
                              {" none ", kNoKeysColor}};
   for (const Swatch& swatch : swatches) {
     console.Write(" ");

@@ -126,7 +126,7 @@ const tapir::platform::SystemHistoryClock kHistoryClock;
                            .page = page,
                            .language = language_name,
                            .layout = environment.layout.layout.empty() ? std::string("language")
-                                                                        : environment.layout.layout,
+                                                                       : environment.layout.layout,
                            .earlier_keys = earlier});
   }
   trainer.Run();

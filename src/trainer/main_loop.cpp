@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -216,7 +217,7 @@ stats::LineResult Trainer::KeystrokeLoop() {
            .Timed = p != 1,
            .WaitTicks = static_cast<std::uint32_t>(TickDifference(before, after)),
            .WaitMicroseconds = static_cast<std::uint32_t>(wait_us),
-           .BeatOffsetMicroseconds = std::nullopt});
+           .BeatOffsetMicroseconds = BeatOffset()});
     }
     if (k == awaited) {
       ++Line.Characters;
@@ -267,6 +268,17 @@ void Trainer::ResetLineStats() {
   Line = stats::LineResult{};  // no errors, the interval statistics reset
   ErrorTally.fill(0);
   LineKeys.clear();
+}
+
+std::optional<std::int32_t> Trainer::BeatOffset() const {
+  if (!Metronome.MetronomeOn()) return std::nullopt;
+  // To the tick: the ticks since the last beat point, or before the next one when that is
+  // nearer (a tie counts as after the beat).
+  const int period = Metronome.BeatPeriod();
+  const int since = Metronome.TicksSinceBeat();
+  const int ticks = 2 * since <= period ? since : since - period;
+  return static_cast<std::int32_t>(
+      std::lround(static_cast<long double>(ticks) * 1e6L / platform::kTicksPerSecond));
 }
 
 void Trainer::RecordHistoryLine() {

@@ -122,6 +122,8 @@ class Trainer {
 
  private:
   void RecordHistoryLine();
+  // A key's distance from the nearest beat point, with the metronome on.
+  std::optional<std::int32_t> BeatOffset() const;
   void ResetLineStats();
   [[noreturn]] void ExitScreen();
   std::uint8_t WaitKey();
@@ -156,7 +158,7 @@ class Trainer {
   bool HistorySessionOpen = false;
   std::vector<platform::HistoryKey> LineKeys;  // the current line's keys, for the history
   std::vector<std::uint8_t> FirstDrill;
-  bool HeatMap = false;  // F4: the keyboard picture shows the keys' error rates
+  bool HeatMap = false;               // F4: the keyboard picture shows the keys' error rates
   screen::KeyErrorTable KeyErrors{};  // the history's and this session's, per letter awaited
 };
 

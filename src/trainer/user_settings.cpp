@@ -33,12 +33,10 @@ struct SettingKey {
 
 // Every key the file may hold, with its parser.
 constexpr std::array kKeys = {
-    SettingKey{"history",
-               [](std::string_view value, UserSettings& s) { return ParseSwitch(value, s.History); }},
-    SettingKey{"drill-weakest",
-               [](std::string_view value, UserSettings& s) {
-                 return ParseSwitch(value, s.DrillWeakest);
-               }},
+    SettingKey{"history", [](std::string_view value,
+                             UserSettings& s) { return ParseSwitch(value, s.History); }},
+    SettingKey{"drill-weakest", [](std::string_view value,
+                                   UserSettings& s) { return ParseSwitch(value, s.DrillWeakest); }},
 };
 
 bool IsAbsolute(const std::string& path) { return !path.empty() && path.front() == '/'; }
@@ -97,8 +95,7 @@ HistoryChoice ChooseHistory(bool setting_on, const std::string& variable, const 
     return {home + variable.substr(1), {}};
   } else if (!variable.empty()) {
     return {{},
-            "Tapir: TAPIR_HISTORY: '" + variable +
-                "' is neither on, off nor a path from / or ~/"};
+            "Tapir: TAPIR_HISTORY: '" + variable + "' is neither on, off nor a path from / or ~/"};
   }
   if (!on) return {};
   if (IsAbsolute(xdg_data_home)) return {xdg_data_home + "/tapir/history.sqlite3", {}};

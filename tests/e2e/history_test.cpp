@@ -1,6 +1,8 @@
 // The practice history as a user has it: the settings file and TAPIR_HISTORY that turn it on,
 // the database it writes, and every way the writing can fail.
 
+#include "platform/history.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,16 +11,15 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <random>
-#include <thread>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/pty_session.hpp"
 #include "e2e/trainer_fixture.hpp"
-#include "platform/history.hpp"
 #include "platform/sqlite/history_schema.hpp"
 #include "platform/sqlite/sqlite_database.hpp"
 #include "platform/sqlite/sqlite_history_store.hpp"
@@ -140,9 +141,9 @@ TEST(HistorySettingsEndToEnd, AFaultyFileOrVariableStopsTheRunBeforeTheTerminalA
     TempDir home;
     WriteLanguage(home);
     if (c.settings != nullptr) WriteSettings(home, c.settings);
-    const PipedResult r = RunPiped(
-        TrainerBinary(), {}, home.path(),
-        BaseEnvironment(HomeEnvironment(home.path(), {std::string("TAPIR_HISTORY=") + c.variable})));
+    const PipedResult r = RunPiped(TrainerBinary(), {}, home.path(),
+                                   BaseEnvironment(HomeEnvironment(
+                                       home.path(), {std::string("TAPIR_HISTORY=") + c.variable})));
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     const std::string error =
@@ -240,8 +241,9 @@ TEST(HistoryEndToEnd, WithTheHistoryOnEveryLineIsRecordedWithItsKeysAndThePanels
                 static_cast<double>(keys->size()) / 18.2);
   }
   EXPECT_FALSE(line.Step());
-  EXPECT_EQ(db.QueryInteger("SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"),
-            1);
+  EXPECT_EQ(
+      db.QueryInteger("SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"),
+      1);
 }
 
 TEST(HistoryEndToEnd, WithTheHistoryOffNothingIsWrittenAndSqliteIsNotLoaded) {
@@ -261,8 +263,8 @@ TEST(HistoryEndToEnd, WithTheHistoryOffNothingIsWrittenAndSqliteIsNotLoaded) {
     WriteLanguage(dir);
     if (c.settings != nullptr) WriteSettings(home, c.settings);
     const std::string before = FileTree(home.path());
-    auto s = StartTrainer(dir, {},
-                          HomeEnvironment(home.path(), {std::string("TAPIR_HISTORY=") + c.variable}));
+    auto s = StartTrainer(
+        dir, {}, HomeEnvironment(home.path(), {std::string("TAPIR_HISTORY=") + c.variable}));
     const std::string line = WaitForLine(*s);
     ASSERT_FALSE(line.empty());
     ASSERT_TRUE(TypeLine(*s, line, 1, 20));
@@ -297,7 +299,8 @@ void WriteHistory(const std::string& path, int lines) {
   ASSERT_EQ(opened.Error, "");
   platform::SqliteDatabase& db = *opened.Database;
   db.Execute("BEGIN IMMEDIATE");
-  db.Execute("INSERT INTO session VALUES (1, 0, 0, 1, 0, 'eng', 'Test letters', 'language', '2.91')");
+  db.Execute(
+      "INSERT INTO session VALUES (1, 0, 0, 1, 0, 'eng', 'Test letters', 'language', '2.91')");
   platform::SqliteStatement insert = db.Prepare(
       "INSERT INTO line (session_id, ended_ms, ended_offset, text, finished, characters, errors,"
       " speed, rhythm, seconds, ticks, metronome, tempo, keys)"
@@ -322,8 +325,8 @@ TEST(HistoryEndToEnd, AHistoryThatCannotBeKeptIsToldAfterTheFarewellAndTheFileIs
   struct Case {
     const char* name;
     Place place;
-    std::string bytes;    // the file's, for kFile, kReadOnlyFile and kLocked
-    std::string what;     // the reason told
+    std::string bytes;                         // the file's, for kFile, kReadOnlyFile and kLocked
+    std::string what;                          // the reason told
     const char* database = "history.sqlite3";  // under the folder "data"
   };
   const Case kCases[] = {
@@ -372,9 +375,9 @@ TEST(HistoryEndToEnd, AHistoryThatCannotBeKeptIsToldAfterTheFarewellAndTheFileIs
         break;
     }
     const fs::path database = data / c.database;
-    auto s = StartTrainer(dir, {},
-                          HomeEnvironment(home.path(), {"TAPIR_HISTORY=" + database.string()}), 80,
-                          25, WithoutRootsOverride());
+    auto s =
+        StartTrainer(dir, {}, HomeEnvironment(home.path(), {"TAPIR_HISTORY=" + database.string()}),
+                     80, 25, WithoutRootsOverride());
     std::vector<TypedLine> lines(2);
     lines[1].typed = 5;
     TypeSession(*s, lines);
@@ -425,8 +428,9 @@ TEST(HistoryEndToEnd, AFullDiskKeepsTheLinesWrittenBeforeItAndTellsSo) {
   EXPECT_GE(kept, 1);
   EXPECT_LT(kept, 5);
   platform::SqliteDatabase db(database.string(), SQLITE_OPEN_READWRITE);
-  EXPECT_EQ(db.QueryInteger("SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"),
-            1);
+  EXPECT_EQ(
+      db.QueryInteger("SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"),
+      1);
   platform::SqliteStatement texts = db.Prepare("SELECT text FROM line ORDER BY id");
   for (int i = 0; i < kept; ++i) {
     ASSERT_TRUE(texts.Step());
@@ -452,7 +456,8 @@ TEST(HistoryEndToEnd, KilledAtRandomMomentsTheDatabaseStaysWholeAndKeepsEveryFin
   int sessions = 0;
   for (int round = 0; round < 8; ++round) {
     SCOPED_TRACE(round);
-    auto s = StartTrainer(dir, {}, HomeEnvironment(home.path(), {"TAPIR_HISTORY=" + database.string()}));
+    auto s =
+        StartTrainer(dir, {}, HomeEnvironment(home.path(), {"TAPIR_HISTORY=" + database.string()}));
     std::string line = WaitForLine(*s);
     ASSERT_FALSE(line.empty());
     ++sessions;
@@ -473,8 +478,9 @@ TEST(HistoryEndToEnd, KilledAtRandomMomentsTheDatabaseStaysWholeAndKeepsEveryFin
     EXPECT_EQ(s->WaitExit(), -SIGKILL);
   }
   platform::SqliteDatabase db(database.string(), SQLITE_OPEN_READWRITE);
-  EXPECT_EQ(db.QueryInteger("SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"),
-            1);
+  EXPECT_EQ(
+      db.QueryInteger("SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"),
+      1);
   EXPECT_EQ(db.QueryInteger("SELECT count(*) FROM session WHERE ended_ms IS NULL"), sessions);
   for (const std::string& line : finished) {
     platform::SqliteStatement find =
@@ -487,8 +493,9 @@ TEST(HistoryEndToEnd, KilledAtRandomMomentsTheDatabaseStaysWholeAndKeepsEveryFin
   const std::int64_t lines = db.QueryInteger("SELECT count(*) FROM line");
   EXPECT_GE(lines, static_cast<std::int64_t>(finished.size()));
   EXPECT_LE(lines, static_cast<std::int64_t>(finished.size()) + sessions);
-  EXPECT_EQ(db.QueryInteger("SELECT count(*) FROM line WHERE session_id NOT IN (SELECT id FROM session)"),
-            0);
+  EXPECT_EQ(
+      db.QueryInteger("SELECT count(*) FROM line WHERE session_id NOT IN (SELECT id FROM session)"),
+      0);
 }
 
 TEST(HistoryEndToEnd, TwoSessionsAtOnceBothRecordEverything) {
@@ -525,8 +532,8 @@ TEST(HistoryEndToEnd, TwoSessionsAtOnceBothRecordEverything) {
   EXPECT_EQ(db.QueryInteger("SELECT count(*) FROM session WHERE ended_ms IS NOT NULL"), 2);
   for (const auto& session_lines : typed) {
     for (const std::string& line : session_lines) {
-      platform::SqliteStatement find = db.Prepare(
-          "SELECT count(DISTINCT session_id) FROM line WHERE text = ? AND finished = 1");
+      platform::SqliteStatement find =
+          db.Prepare("SELECT count(DISTINCT session_id) FROM line WHERE text = ? AND finished = 1");
       find.Bind(1, line);
       ASSERT_TRUE(find.Step());
       EXPECT_EQ(find.Integer(0), 1) << line;
@@ -544,8 +551,8 @@ TEST(HistoryEndToEnd, DrillWeakestComposesTheFirstLineFromTheHistorysWeakestLett
   {
     // Twenty lines in which every d was missed once, nothing else.
     platform::SqliteHistoryStore store(database.string());
-    ASSERT_TRUE(store.BeginSession({.Start = {}, .Language = "eng", .AlphabetTitle = "",
-                                    .Layout = "", .ProgramVersion = ""}));
+    ASSERT_TRUE(store.BeginSession(
+        {.Start = {}, .Language = "eng", .AlphabetTitle = "", .Layout = "", .ProgramVersion = ""}));
     platform::HistoryLine line;
     for (char32_t letter : std::u32string(U"asdasdasd")) {
       platform::HistoryKey key;
@@ -564,7 +571,8 @@ TEST(HistoryEndToEnd, DrillWeakestComposesTheFirstLineFromTheHistorysWeakestLett
   for (const bool drill : {false, true}) {
     SCOPED_TRACE(drill ? "drill-weakest = on" : "drill-weakest = off");
     WriteSettings(home, drill ? "history = on\ndrill-weakest = on\n" : "history = on\n");
-    auto s = StartTrainer(dir, {}, HomeEnvironment(home.path(), {"TAPIR_HISTORY=" + database.string()}));
+    auto s =
+        StartTrainer(dir, {}, HomeEnvironment(home.path(), {"TAPIR_HISTORY=" + database.string()}));
     const std::string line = WaitForLine(*s);
     ASSERT_FALSE(line.empty());
     const auto ds = std::count(line.begin(), line.end(), 'd');
@@ -588,8 +596,8 @@ TEST(HistoryEndToEnd, F4SwitchesTheKeyboardToAHeatMapOfTheErrorsAndBack) {
   {
     // Of 30 keys awaiting a, 1 was wrong (3 %); s never (0 %); d one in two (50 %).
     platform::SqliteHistoryStore store(database.string());
-    ASSERT_TRUE(store.BeginSession({.Start = {}, .Language = "eng", .AlphabetTitle = "",
-                                    .Layout = "", .ProgramVersion = ""}));
+    ASSERT_TRUE(store.BeginSession(
+        {.Start = {}, .Language = "eng", .AlphabetTitle = "", .Layout = "", .ProgramVersion = ""}));
     platform::HistoryLine line;
     platform::HistoryKey key;
     for (int i = 0; i < 29; ++i) {
@@ -607,7 +615,8 @@ TEST(HistoryEndToEnd, F4SwitchesTheKeyboardToAHeatMapOfTheErrorsAndBack) {
     line.Keys.push_back(key);
     ASSERT_TRUE(store.RecordLine(line));
   }
-  auto s = StartTrainer(dir, {}, HomeEnvironment(home.path(), {"TAPIR_HISTORY=" + database.string()}));
+  auto s =
+      StartTrainer(dir, {}, HomeEnvironment(home.path(), {"TAPIR_HISTORY=" + database.string()}));
   ASSERT_FALSE(WaitForLine(*s).empty());
   // Rows 8 to 19: the keyboard picture and the row under it.
   const auto keyboard_rows = [&] {
@@ -616,9 +625,9 @@ TEST(HistoryEndToEnd, F4SwitchesTheKeyboardToAHeatMapOfTheErrorsAndBack) {
   };
   const std::vector<Cell> fingers = keyboard_rows();
   s->Send(kF4);
-  ASSERT_TRUE(s->WaitFor("the legend", [&] { return s->RowText(19).find("Wrong keys:") != std::string::npos; }));
-  EXPECT_EQ(s->RowText(19),
-            "          Wrong keys:   <2%   <5%   <10%   10%+   none   F4: fingers");
+  ASSERT_TRUE(s->WaitFor("the legend",
+                         [&] { return s->RowText(19).find("Wrong keys:") != std::string::npos; }));
+  EXPECT_EQ(s->RowText(19), "          Wrong keys:   <2%   <5%   <10%   10%+   none   F4: fingers");
   // Home row (row 13): a at columns 18-20, s at 22-24, d at 26-28; q on row 11 at 17-19.
   ExpectColors(*s, 13, 18, 20, 15, 6);  // brown: under 5 %
   ExpectColors(*s, 13, 22, 24, 15, 2);  // green: under 2 %
@@ -632,7 +641,8 @@ TEST(HistoryEndToEnd, F4SwitchesTheKeyboardToAHeatMapOfTheErrorsAndBack) {
   EXPECT_NE(s->RowText(19).find("Wrong keys:"), std::string::npos);
   // F2 hides picture and legend; F2 shows the heat map again; F4 brings back the fingers.
   s->Send(kF2);
-  ASSERT_TRUE(s->WaitFor("the keyboard hidden", [&] { return s->RowText(13).empty() && s->RowText(19).empty(); }));
+  ASSERT_TRUE(s->WaitFor("the keyboard hidden",
+                         [&] { return s->RowText(13).empty() && s->RowText(19).empty(); }));
   s->Send(kF2);
   ASSERT_TRUE(s->WaitFor("the heat map", [&] { return !s->RowText(19).empty(); }));
   s->Send(kF4);

@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <array>
-#include <chrono>
-#include <thread>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace tapir::platform {
 
@@ -80,7 +80,8 @@ std::string QuickCheck(SqliteDatabase& db) {
 }
 
 bool SwitchToWal(SqliteDatabase& db, int busy_timeout_ms) {
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(busy_timeout_ms);
+  const auto give_up =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(busy_timeout_ms);
   for (;;) {
     try {
       SqliteStatement journal = db.Prepare("PRAGMA journal_mode = WAL");

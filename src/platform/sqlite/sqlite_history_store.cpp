@@ -160,10 +160,10 @@ std::map<char32_t, LetterKeys> SqliteHistoryStore::LetterKeyCountsOf(const std::
 std::string HistoryFailureLine(const SqliteHistoryStore& store) {
   if (store.Failure().empty()) return {};
   const std::uint32_t lines = store.LinesRecorded();
-  const std::string kept =
-      lines == 0 ? "this session was not kept"
-                 : "this session was kept only in part (" + std::to_string(lines) +
-                       (lines == 1 ? " line)" : " lines)");
+  const std::string kept = lines == 0
+                               ? "this session was not kept"
+                               : "this session was kept only in part (" + std::to_string(lines) +
+                                     (lines == 1 ? " line)" : " lines)");
   return "Tapir: practice history " + store.Path() + ": " + store.Failure() + "; " + kept + ".";
 }
 

@@ -67,8 +67,6 @@ inline constexpr int kWeakestLeastKeys = 10;
 inline constexpr int kWeakestLetters = 5;
 std::vector<char32_t> WeakestLetters(SqliteDatabase& db, const std::string& language);
 
-
-
 // The line told after the farewell screen when the recording failed, or empty: what happened,
 // and whether the session was kept in part or not at all.
 std::string HistoryFailureLine(const SqliteHistoryStore& store);

@@ -6,10 +6,9 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <vector>
-
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/temp_dir.hpp"
 
@@ -160,7 +159,9 @@ TEST(HistorySchemaTest, SessionsOpeningANewDatabaseAtOnceAllGetIt) {
     }
     OpenedHistory opened = OpenHistoryForReading(path);
     ASSERT_EQ(opened.Error, "");
-    EXPECT_EQ(opened.Database->QueryInteger("SELECT count(*) FROM sqlite_master WHERE type = 'table'"), 2);
+    EXPECT_EQ(
+        opened.Database->QueryInteger("SELECT count(*) FROM sqlite_master WHERE type = 'table'"),
+        2);
   }
 }
 

@@ -17,11 +17,18 @@ HistoryLine LineOf(std::u32string_view text, std::u32string_view missed) {
   line.Text = "x";
   for (char32_t letter : text) {
     if (missed.find(letter) != std::u32string_view::npos) {
-      line.Keys.push_back({.Expected = letter, .Typed = U'#', .Timed = true, .WaitTicks = 3,
-                           .WaitMicroseconds = 150000, .BeatOffsetMicroseconds = std::nullopt});
+      line.Keys.push_back({.Expected = letter,
+                           .Typed = U'#',
+                           .Timed = true,
+                           .WaitTicks = 3,
+                           .WaitMicroseconds = 150000,
+                           .BeatOffsetMicroseconds = std::nullopt});
     }
-    line.Keys.push_back({.Expected = letter, .Typed = std::nullopt, .Timed = true,
-                         .WaitTicks = 3, .WaitMicroseconds = 150000,
+    line.Keys.push_back({.Expected = letter,
+                         .Typed = std::nullopt,
+                         .Timed = true,
+                         .WaitTicks = 3,
+                         .WaitMicroseconds = 150000,
                          .BeatOffsetMicroseconds = -2000});
   }
   return line;
@@ -50,7 +57,8 @@ TEST(SqliteHistoryStoreTest, WhatIsRecordedComesBackWholeAndEverySessionIsItsOwn
   SqliteDatabase db(path, SQLITE_OPEN_READONLY);
   SqliteStatement row = db.Prepare(
       "SELECT session.language, alphabet_title, layout, started_offset, session.ended_ms,"
-      " session.ended_offset, line.ended_ms, speed, rhythm, keys FROM line JOIN session ON session.id = session_id"
+      " session.ended_offset, line.ended_ms, speed, rhythm, keys FROM line JOIN session ON "
+      "session.id = session_id"
       " ORDER BY line.id");
   for (const char* language : {"eng", "deu"}) {
     ASSERT_TRUE(row.Step());
@@ -89,8 +97,8 @@ TEST(SqliteHistoryStoreTest, TheWeakestLettersAreThoseMostOftenMissedLately) {
     SCOPED_TRACE(c.name);
     support::TempDir dir;
     SqliteHistoryStore store(dir / "history.sqlite3");
-    ASSERT_TRUE(store.BeginSession({.Start = {}, .Language = "eng", .AlphabetTitle = "",
-                                    .Layout = "", .ProgramVersion = ""}));
+    ASSERT_TRUE(store.BeginSession(
+        {.Start = {}, .Language = "eng", .AlphabetTitle = "", .Layout = "", .ProgramVersion = ""}));
     auto lines = c.lines;
     if (lines.empty()) {
       for (int i = 0; i < 20; ++i) {
@@ -108,8 +116,8 @@ TEST(SqliteHistoryStoreTest, TheWeakestLettersAreThoseMostOftenMissedLately) {
 TEST(SqliteHistoryStoreTest, OnlyTheLastHundredLinesCount) {
   support::TempDir dir;
   SqliteHistoryStore store(dir / "history.sqlite3");
-  ASSERT_TRUE(store.BeginSession({.Start = {}, .Language = "eng", .AlphabetTitle = "",
-                                  .Layout = "", .ProgramVersion = ""}));
+  ASSERT_TRUE(store.BeginSession(
+      {.Start = {}, .Language = "eng", .AlphabetTitle = "", .Layout = "", .ProgramVersion = ""}));
   for (int i = 0; i < 50; ++i) ASSERT_TRUE(store.RecordLine(LineOf(U"ab", U"a")));
   for (int i = 0; i < kWeakestOverLines; ++i) ASSERT_TRUE(store.RecordLine(LineOf(U"ab", U"b")));
   EXPECT_EQ(store.WeakestLettersOf("eng"), std::vector<char32_t>{U'b'});
