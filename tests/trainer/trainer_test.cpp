@@ -561,8 +561,15 @@ TEST_F(TrainerTest, StartHelpAndFarewellScreensMatchTheirGoldenPictures) {
   support::ExpectGoldenPicture(pictures[1], "farewell_screen");
 }
 
+// The in-memory history, made before the trainer and outliving it: the trainer's destructor
+// ends a session still open.
+struct HistoryFakes {
+  fakes::MemoryHistoryStore store;
+  fakes::ManualHistoryClock clock;
+};
+
 // The trainer recording into the in-memory history: what each key, line and session holds.
-class HistoryRecordingTest : public TrainerTest {
+class HistoryRecordingTest : public HistoryFakes, public TrainerTest {
  protected:
   void SetUp() override {
     TrainerTest::SetUp();
@@ -584,8 +591,6 @@ class HistoryRecordingTest : public TrainerTest {
     }
     return -1;
   }
-  fakes::MemoryHistoryStore store;
-  fakes::ManualHistoryClock clock;
 };
 
 TEST_F(HistoryRecordingTest, EachKeyIsRecordedWithItsWaitsAndWithTheMetronomeItsBeatOffset) {
