@@ -313,10 +313,18 @@ void WriteHistory(const std::string& path, int lines) {
   db.Execute("PRAGMA journal_mode = DELETE");
 }
 
-TEST(HistoryEndToEnd, AHistoryThatCannotBeKeptIsToldAfterTheFarewellAndTheFileIsLeftAlone) {
+// Each way a history cannot be kept, the locked one (which waits out the busy timeout) alone or
+// all the others.
+void ExpectEachFailureToldAndTheFileLeftAlone(bool locked) {
   TempDir fixtures;
   WriteHistory(fixtures / "whole.sqlite3", 300);
   const std::string whole = fixtures.Read("whole.sqlite3");
+  {
+    platform::SqliteDatabase db(fixtures / "newer.sqlite3",
+                                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    db.Execute("CREATE TABLE session (id); PRAGMA user_version = 2");
+  }
+  const std::string newer = fixtures.Read("newer.sqlite3");
   // A page in the middle overwritten: the file opens, its b-trees do not hold together.
   std::string scribbled = whole;
   for (std::size_t i = whole.size() / 2; i < whole.size() / 2 + 4096; ++i) scribbled[i] = '\x5a';
@@ -334,6 +342,8 @@ TEST(HistoryEndToEnd, AHistoryThatCannotBeKeptIsToldAfterTheFarewellAndTheFileIs
       {"truncated", Place::kFile, whole.substr(0, whole.size() / 3),
        "database disk image is malformed"},
       {"scribbled", Place::kFile, scribbled, "fails the integrity check"},
+      {"newer", Place::kFile, newer,
+       "made by a newer version of Tapir (schema 2; this one knows 1), left untouched"},
       {"directory", Place::kFolder, "", "not a regular file"},
       {"fifo", Place::kFifo, "", "not a regular file"},
       {"read-only file", Place::kReadOnlyFile, whole, "cannot be written: Permission denied"},
@@ -345,6 +355,7 @@ TEST(HistoryEndToEnd, AHistoryThatCannotBeKeptIsToldAfterTheFarewellAndTheFileIs
       {"locked", Place::kLocked, whole, "database is locked"},
   };
   for (const Case& c : kCases) {
+    if ((c.place == Place::kLocked) != locked) continue;
     SCOPED_TRACE(c.name);
     TempDir home;
     TempDir dir;
@@ -401,6 +412,14 @@ TEST(HistoryEndToEnd, AHistoryThatCannotBeKeptIsToldAfterTheFarewellAndTheFileIs
       EXPECT_TRUE(fs::is_empty(file));
     }
   }
+}
+
+TEST(HistoryEndToEnd, AHistoryThatCannotBeKeptIsToldAfterTheFarewellAndTheFileIsLeftAlone) {
+  ExpectEachFailureToldAndTheFileLeftAlone(false);
+}
+
+TEST(HistoryEndToEnd, AHistoryLockedPastTheTimeoutIsToldAndLeftAlone) {
+  ExpectEachFailureToldAndTheFileLeftAlone(true);
 }
 
 TEST(HistoryEndToEnd, AFullDiskKeepsTheLinesWrittenBeforeItAndTellsSo) {
