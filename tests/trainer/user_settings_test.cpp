@@ -61,7 +61,7 @@ TEST(UserSettingsTest, TheFileAndTheDatabaseComeFromTheXdgFolders) {
       {true, "", "/home/u", "/data", "/data/tapir/history.sqlite3"},
       {true, "off", "/home/u", "", std::nullopt},
       {false, "on", "/home/u", "", "/home/u/.local/share/tapir/history.sqlite3"},
-      {false, "/tmp/h.db", "/home/u", "", "/tmp/h.db"},
+      {false, "/srv/h.db", "/home/u", "", "/srv/h.db"},
       {false, "~/h.db", "/home/u", "", "/home/u/h.db"},
       {false, "h.db", "/home/u", "", std::nullopt,
        "Tapir: TAPIR_HISTORY: 'h.db' is neither on, off nor a path from / or ~/"},
