@@ -7,9 +7,11 @@ measured the way a terminal sees them: in an 80x25 pseudo-terminal, keys written
   curses_echo  build/bench/bench_curses_echo
   tapir        build/tapir t (the key click on: each correct key waits out its 1 ms click)
   tapir-f3     the same after F3 (metronome on, key click off)
+  tapir-hist   tapir with the practice history on (TAPIR_HISTORY, a new database in the run's
+               folder): each line's last key is followed by its transaction
 
 Figures per run: key -> update done (the last output byte, the update being over after 2 ms
-without output), for letters and for Enter; CPU per key of all the program's threads (from
+without output), for letters, for Enter, for a line's last key and for the first key of a line; CPU per key of all the program's threads (from
 /proc/PID/task/*/schedstat); for curses_echo and tapir also start-up to a quiet screen, peak RSS
 (VmHWM) and, over an idle spell, CPU and wake-ups (context switches) a second. Prints the median
 of each figure over the rounds, and the ratios to curses_echo.
@@ -41,14 +43,15 @@ def write_language(folder):
         f.write(struct.pack("<16i", *[i % 2 for i in range(16)]))  # every context goes on with 'a'
 
 
-def start(argv, cwd):
-    """The program in a fresh 80x25 pty: (pid, master fd, time just before the fork)."""
+def start(argv, cwd, env):
+    """The program in a fresh 80x25 pty, `env` added to its environment: (pid, master fd, time
+    just before the fork)."""
     started = time.perf_counter()
     pid, fd = pty.fork()
     if pid == 0:
         os.chdir(cwd)
         os.execve(argv[0], argv, {"TERM": "xterm-256color", "LANG": "C.UTF-8",
-                                  "PATH": os.environ.get("PATH", "")})
+                                  "PATH": os.environ.get("PATH", ""), **env})
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
     return pid, fd, started
 
@@ -112,13 +115,13 @@ def stop(pid, fd, quit_keys):
     os.close(fd)
 
 
-def latency_run(argv, cwd, keys, pre_keys, quit_keys):
-    pid, fd, _ = start(argv, cwd)
+def latency_run(argv, cwd, env, keys, pre_keys, quit_keys):
+    pid, fd, _ = start(argv, cwd, env)
     drain(fd, 0.3)
     for key in pre_keys:
         os.write(fd, key)
         drain(fd, 0.3)
-    letters, enters = [], []
+    letters, enters, last_keys, first_keys = [], [], [], []
     cpu_before = cpu_ns(pid)
     next_key = time.perf_counter()
     for i in range(keys):
@@ -127,16 +130,22 @@ def latency_run(argv, cwd, keys, pre_keys, quit_keys):
         sent = time.perf_counter()
         os.write(fd, key)
         done = drain(fd, QUIET_S)
-        (enters if key == b"\r" else letters).append(((done or sent) - sent) * 1e6)
+        took = ((done or sent) - sent) * 1e6
+        (enters if key == b"\r" else letters).append(took)
+        if i % 81 == 79:
+            last_keys.append(took)
+        elif i % 81 == 0 and i > 0:
+            first_keys.append(took)
         next_key = sent + PAUSE_S
     cpu = (cpu_ns(pid) - cpu_before) / 1000 / keys
     stop(pid, fd, quit_keys)
     return {"done p50 (us)": statistics.median(letters), "Enter p50 (us)": statistics.median(enters),
-            "CPU per key (us)": cpu}
+            "line's last key p50 (us)": statistics.median(last_keys),
+            "new line's first p50 (us)": statistics.median(first_keys), "CPU per key (us)": cpu}
 
 
-def cost_run(argv, cwd, idle_s, quit_keys):
-    pid, fd, started = start(argv, cwd)
+def cost_run(argv, cwd, env, idle_s, quit_keys):
+    pid, fd, started = start(argv, cwd, env)
     last = drain(fd, 0.5)
     startup_ms = ((last or started) - started) * 1000
     cpu_before, switches_before, idle_start = cpu_ns(pid), switches(pid), time.perf_counter()
@@ -161,16 +170,19 @@ def main():
     echo = [os.path.join(build, "bench", "bench_curses_echo")]
     work = tempfile.mkdtemp(prefix="tapir_keystroke_")
     write_language(work)
-    subjects = [("curses_echo", echo, [], [b"\x1b"]),
-                ("tapir", tapir, [], [b"\x1b", b"x"]),
-                ("tapir-f3", tapir, [F3], [b"\x1b", b"x"])]
-    results = {name: {} for name, _, _, _ in subjects}
+    history = {"TAPIR_HISTORY": os.path.join(work, "history.sqlite3")}
+    subjects = [("curses_echo", echo, {}, [], [b"\x1b"]),
+                ("tapir", tapir, {}, [], [b"\x1b", b"x"]),
+                ("tapir-f3", tapir, {}, [F3], [b"\x1b", b"x"]),
+                ("tapir-hist", tapir, history, [], [b"\x1b", b"x"])]
+    names = [name for name, _, _, _, _ in subjects]
+    results = {name: {} for name in names}
     try:
         for round_number in range(args.rounds):
-            for name, argv, pre_keys, quit_keys in subjects:
-                figures = latency_run(argv, work, args.keys, pre_keys, quit_keys)
+            for name, argv, env, pre_keys, quit_keys in subjects:
+                figures = latency_run(argv, work, env, args.keys, pre_keys, quit_keys)
                 if not pre_keys:
-                    figures.update(cost_run(argv, work, args.idle, quit_keys))
+                    figures.update(cost_run(argv, work, env, args.idle, quit_keys))
                 for metric, value in figures.items():
                     results[name].setdefault(metric, []).append(value)
             print("# round %d of %d done" % (round_number + 1, args.rounds), flush=True)
@@ -181,16 +193,17 @@ def main():
           % (time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()), os.cpu_count(), *load,
              args.rounds, args.keys))
     metrics = list(results["curses_echo"])
-    print("%-24s %12s %12s %12s %14s %14s" % ("metric", "curses_echo", "tapir", "tapir-f3",
-                                              "tapir/echo", "tapir-f3/echo"))
+    print("%-26s %12s %12s %12s %12s %12s %12s %12s" % (
+        "metric", *names, "tapir/echo", "f3/echo", "hist/tapir"))
     for metric in metrics:
         row = [statistics.median(results[name][metric]) if metric in results[name] else None
-               for name in ("curses_echo", "tapir", "tapir-f3")]
-        ratios = ["%.2fx" % (value / row[0]) if value is not None and row[0] else "-"
-                  for value in row[1:]]
-        print("%-24s %12s %12s %12s %14s %14s" % (
+               for name in names]
+        def ratio(value, base):
+            return "%.2fx" % (value / base) if value is not None and base else "-"
+        print("%-26s %12s %12s %12s %12s %12s %12s %12s" % (
             metric, *(("%.1f" if value >= 10 else "%.3f") % value if value is not None else "-"
-                      for value in row), *ratios))
+                      for value in row),
+            ratio(row[1], row[0]), ratio(row[2], row[0]), ratio(row[3], row[1])))
 
 
 if __name__ == "__main__":

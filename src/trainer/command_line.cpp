@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "langdata/code_page_setting.hpp"
@@ -50,6 +55,9 @@ Keys:
   F1           the help window (any key closes it)
   F2           hide or show the keyboard picture
   F3           metronome on or off (the key click sounds while it is off)
+  F4           with the practice history on: the keyboard picture as a heat
+               map of wrong keys (the history's and this session's) or by
+               finger; without it F4 does nothing
   PgUp, PgDn   metronome faster, slower (3 to 36 ticks a beat; 18 at start)
   Enter        the next line, once the 80th character is typed
   Esc          leave through the farewell screen; a key there ends the program
@@ -71,10 +79,21 @@ Data files:
   A LANGUAGE holding a '/' is a path to its files, taken as typed.
   color.ini comes from the current folder, then $XDG_CONFIG_HOME/tapir
   (default ~/.config/tapir), then the language's folder.
-  Nothing is written but the sound file that TAPIR_SOUND_FILE asks for.
+  Nothing is written but the sound file that TAPIR_SOUND_FILE asks for and,
+  once it is turned on, the practice history.
   A language's files are in code page 437 unless its .alp names another
   (737, 775, 850, 852, 857, 865, 866 or 1125) on a line "code page N" behind
   its letters.
+
+Practice history:
+  Off unless turned on. The line "history = on" in
+  $XDG_CONFIG_HOME/tapir/tapir.conf (default ~/.config/tapir/tapir.conf)
+  records every session in $XDG_DATA_HOME/tapir/history.sqlite3 (default
+  ~/.local/share/tapir): each line when it ends, with every key and its wait.
+  "drill-weakest = on" starts each session from the history's weakest
+  letters. The file has lines "key = value", # comments and blank lines; a
+  line it cannot take stops the program, naming the file and the line.
+  A history that cannot be kept is told after the session's closing line.
 
 Sound:
   Clicks, beeps and the metronome go through SDL2's audio, loaded with the
@@ -94,6 +113,8 @@ Environment:
   TAPIR_KEYMAP      the machine's own keymap, when it is not TAPIR_LAYOUT's:
                     each key then counts as that layout's letter on it
                     (TAPIR_LAYOUT=colemak TAPIR_KEYMAP=qwerty tapir)
+  TAPIR_HISTORY     on or off for this run, whatever tapir.conf says, or the
+                    database to record into (a path from / or ~/)
   TAPIR_PALETTE     terminal: the terminal's own 16 colours, not the PC's
                     (exact with direct colour, as TERM=xterm-direct has or
                     COLORTERM=truecolor says, the nearest ones with 256);
@@ -104,7 +125,7 @@ Environment:
 Exit status:
   0    after the farewell screen, or after --help, --version, --list
   1    the four-gram table is missing or unusable, or the terminal is unusable
-  2    the command line cannot be understood
+  2    the command line, tapir.conf or TAPIR_HISTORY cannot be understood
   73   the sound recording cannot be made, or it stopped short
   106  an invalid number in a data file
   203  out of memory
@@ -218,14 +239,51 @@ ProgramEnvironment ReadProgramEnvironment(std::string executable) {
     locale = variable(name);
     if (!locale.empty()) break;
   }
-  return {.search = {variable("HOME"), variable("XDG_DATA_HOME"), variable("XDG_DATA_DIRS"),
-                     variable("XDG_CONFIG_HOME"), std::move(executable)},
-          .layout = {variable("TAPIR_LAYOUT"), variable("TAPIR_KEYMAP")},
-          .sound = platform::SoundEnvironmentFrom(variable("TAPIR_NO_SOUND"),
-                                                  variable("TAPIR_SOUND_FILE")),
-          .terminal = {variable("TERM"), std::move(locale),
-                       platform::PaletteRequestFrom(variable("TAPIR_PALETTE")),
-                       variable("COLORTERM"), variable("TERMINFO"), variable("TMPDIR")}};
+  ProgramEnvironment environment{
+      .search = {variable("HOME"), variable("XDG_DATA_HOME"), variable("XDG_DATA_DIRS"),
+                 variable("XDG_CONFIG_HOME"), std::move(executable)},
+      .layout = {variable("TAPIR_LAYOUT"), variable("TAPIR_KEYMAP")},
+      .sound =
+          platform::SoundEnvironmentFrom(variable("TAPIR_NO_SOUND"), variable("TAPIR_SOUND_FILE")),
+      .terminal = {variable("TERM"), std::move(locale),
+                   platform::PaletteRequestFrom(variable("TAPIR_PALETTE")), variable("COLORTERM"),
+                   variable("TERMINFO"), variable("TMPDIR")},
+      .settings = {},
+      .history = {},
+      .settings_error = {}};
+  const langdata::SearchEnvironment& search = environment.search;
+  const std::string settings_path = UserSettingsPath(search.Home, search.XdgConfigHome);
+  if (!settings_path.empty()) {
+    const SettingsFileText file = ReadSettingsFile(settings_path);
+    environment.settings_error = file.Error;
+    if (file.Text) {
+      UserSettingsResult read = ParseUserSettings(*file.Text, settings_path);
+      environment.settings = read.Settings;
+      environment.settings_error = std::move(read.Error);
+    }
+  }
+  if (environment.settings_error.empty()) {
+    HistoryChoice history = ChooseHistory(environment.settings.History,
+                                          variable("TAPIR_HISTORY"), search.Home,
+                                          search.XdgDataHome);
+    environment.history = std::move(history.Database);
+    environment.settings_error = std::move(history.Error);
+  }
+  return environment;
+}
+
+SettingsFileText ReadSettingsFile(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (status.type() == std::filesystem::file_type::not_found) return {};
+  if (!error && status.type() != std::filesystem::file_type::regular) {
+    return {{}, "Tapir: " + path + ": not a regular file"};
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {{}, "Tapir: " + path + ": " + std::strerror(errno)};
+  std::string text(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>{});
+  if (in.bad()) return {{}, "Tapir: " + path + ": cannot be read"};
+  return {std::move(text), {}};
 }
 
 std::vector<ListedLanguage> ListLanguages(const langdata::SearchEnvironment& env,

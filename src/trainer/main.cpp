@@ -21,6 +21,7 @@
 #include "platform/posix/posix_file_service.hpp"
 #include "platform/posix/thread_timer.hpp"
 #include "platform/program_exit.hpp"
+#include "platform/sqlite/sqlite_history_store.hpp"
 #include "platform/std_random.hpp"
 #include "platform/terminal/rgb_description.hpp"
 #include "platform/terminal/terminal.hpp"
@@ -51,9 +52,12 @@ class KeyboardServed {
   tapir::platform::ToneGenerator& tone_;
 };
 
+const tapir::platform::SystemHistoryClock kHistoryClock;
+
 [[noreturn]] void RunProgram(const std::vector<std::string>& arguments,
                              const tapir::trainer::ProgramEnvironment& environment,
-                             tapir::platform::ToneOutputNotes& tone_notes) {
+                             tapir::platform::ToneOutputNotes& tone_notes,
+                             tapir::platform::SqliteHistoryStore* history) {
   using namespace tapir;
   // Before the data files are read: a signal or a hang-up ends their reading too.
   platform::InstallProgramSignals();
@@ -96,6 +100,39 @@ class KeyboardServed {
                                                  .random = random,
                                                  .files = files},
                            data, std::move(layout));
+  const std::string language_name = trainer::LanguageNameFromArguments(arguments);
+  // A letter of the history in the language's code page; 0 for one it does not hold.
+  const auto byte_of = [&page](char32_t letter) {
+    for (int byte = 1; byte < 256; ++byte) {
+      if (page.ToUnicode(static_cast<std::uint8_t>(byte)) == letter) {
+        return static_cast<std::uint8_t>(byte);
+      }
+    }
+    return std::uint8_t{0};
+  };
+  if (history != nullptr && environment.settings.DrillWeakest) {
+    std::vector<std::uint8_t> letters;
+    for (const char32_t letter : history->WeakestLettersOf(language_name)) {
+      if (const std::uint8_t byte = byte_of(letter); byte != 0) letters.push_back(byte);
+    }
+    trainer.DrillFirst(std::move(letters));
+  }
+  if (history != nullptr) {
+    screen::KeyErrorTable earlier{};
+    for (const auto& [letter, keys] : history->LetterKeyCountsOf(language_name)) {
+      if (const std::uint8_t byte = byte_of(letter); byte != 0) {
+        earlier[byte] = {static_cast<std::uint32_t>(keys.Keys),
+                         static_cast<std::uint32_t>(keys.Wrong)};
+      }
+    }
+    trainer.RecordHistory({.store = *history,
+                           .clock = kHistoryClock,
+                           .page = page,
+                           .language = language_name,
+                           .layout = environment.layout.layout.empty() ? std::string("language")
+                                                                       : environment.layout.layout,
+                           .earlier_keys = earlier});
+  }
   trainer.Run();
 }
 
@@ -110,9 +147,19 @@ int main(int argc, char** argv) {
   int status = 0;
   std::string message;
   platform::ToneOutputNotes tone_notes;
+  std::unique_ptr<platform::SqliteHistoryStore> history;
   try {
     if (command.Action == trainer::CommandAction::Train) {
-      RunProgram(command.LanguageArguments, environment, tone_notes);
+      // A fault of the settings stops the run before anything is taken over.
+      if (!environment.settings_error.empty()) {
+        throw ProgramExit(trainer::kUsageStatus, environment.settings_error);
+      }
+      // The history is opened (and SQLite loaded) only when it is on; a failure is told at the
+      // end.
+      if (environment.history) {
+        history = std::make_unique<platform::SqliteHistoryStore>(*environment.history);
+      }
+      RunProgram(command.LanguageArguments, environment, tone_notes, history.get());
     }
     platform::PosixFileService files;
     status = trainer::RunInfoAction(command, environment.search, files, std::cout, std::cerr);
@@ -138,6 +185,12 @@ int main(int argc, char** argv) {
   if (tone_notes.no_device) {
     std::fprintf(stdout, "%s\n", kNoSoundDeviceLine);
     std::fflush(stdout);
+  }
+  // A practice history that could not be kept is told too, and changes nothing else.
+  if (history) {
+    if (const std::string line = platform::HistoryFailureLine(*history); !line.empty()) {
+      std::fprintf(stderr, "%s\n", line.c_str());
+    }
   }
   // A recording that stopped short is told after it; a session that went to its end then fails,
   // any other end keeps its own status.

@@ -297,6 +297,9 @@ TEST_F(PackageTest, TheProgramsPackageHoldsTheProgramsAndEnglishWithItsDepends) 
       << recommends;
   EXPECT_EQ(depends.find("libsndfile"), std::string::npos) << depends;
   EXPECT_EQ(Field(deb, "Suggests") == "libsndfile1", TAPIR_SOUND_BUILT == 1);
+  // SQLite is loaded only with the practice history on: recommended, in every build.
+  EXPECT_NE(recommends.find("libsqlite3-0"), std::string::npos) << recommends;
+  EXPECT_EQ(depends.find("libsqlite3"), std::string::npos) << depends;
   const std::vector<std::string> files = Files(deb);
   const auto holds = [&](const std::string& file) {
     return std::binary_search(files.begin(), files.end(), file);

@@ -172,5 +172,29 @@ TEST(KeyboardImageTest, HiddenBlanksRows8To18InScreenColor) {
   EXPECT_EQ(video.Bytes(), blank.Bytes());
 }
 
+TEST(KeyboardHeatTest, AKeysColourIsItsShareOfWrongKeysAgainst2And5And10PerCent) {
+  struct Case {
+    std::uint32_t keys, wrong;
+    TextAttribute color;
+  };
+  const Case kCases[] = {
+      {0, 0, 0x70},  // never awaited
+      {50, 0, 0x2F},
+      {100, 1, 0x2F},
+      {100, 2, 0x6F},  // 2 % is no longer under 2 %
+      {1000, 49, 0x6F},
+      {20, 1, 0x5F},
+      {1000, 99, 0x5F},
+      {10, 1, 0x4F},
+      {1, 1, 0x4F},
+      {4'000'000'000u, 400'000'000u, 0x4F},  // no overflow
+      {4'000'000'000u, 399'999'999u, 0x5F},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.wrong) + " of " + std::to_string(c.keys));
+    EXPECT_EQ(HeatColor({c.keys, c.wrong}), c.color);
+  }
+}
+
 }  // namespace
 }  // namespace tapir::screen
