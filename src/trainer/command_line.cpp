@@ -28,6 +28,24 @@ constexpr std::array kOptions = {
     OptionEntry{"--version", CommandAction::Version, "show the version and licence and exit"},
     OptionEntry{"--list", CommandAction::List,
                 "list the languages found: name, alphabet, folder; and exit"},
+    OptionEntry{"--report", CommandAction::Report,
+                "print the progress report of the practice history and exit"},
+};
+
+// The options of --report that take a value, as "--days 7" or "--days=7".
+struct ValueOption {
+  std::string_view Name;
+  std::optional<std::string> ReportArguments::*Field;
+  std::string_view Value;
+  std::string_view Help;
+};
+constexpr std::array kReportOptions = {
+    ValueOption{"--days", &ReportArguments::Days, "N", "only the last N days, today included"},
+    ValueOption{"--since", &ReportArguments::Since, "DATE", "only from that day on (YYYY-MM-DD)"},
+    ValueOption{"--export", &ReportArguments::Export, "csv",
+                "the lines as CSV instead (csv-keys: the keys)"},
+    ValueOption{"--plot", &ReportArguments::Plot, "STYLE",
+                "blocks (the default), braille, or ascii"},
 };
 
 constexpr std::string_view kEndOfOptions = "--";
@@ -136,7 +154,12 @@ void PrintHelp(std::ostream& out) {
   }
   out << "  " << Padded(kEndOfOptions, kOptionWidth)
       << "end of options: the next argument is the language name\n"
-      << kHelpBody;
+      << "\nReport options (tapir --report [OPTION]... [LANGUAGE]):\n";
+  for (const ValueOption& option : kReportOptions) {
+    out << "  " << Padded(std::string(option.Name) + " " + std::string(option.Value), 15)
+        << option.Help << '\n';
+  }
+  out << kHelpBody;
 }
 
 void PrintVersion(std::ostream& out) {
@@ -189,6 +212,23 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       ++next;
       break;
     }
+    const auto value_option =
+        std::find_if(kReportOptions.begin(), kReportOptions.end(), [&](const ValueOption& e) {
+          return argument == e.Name || (argument.starts_with(e.Name) && argument[e.Name.size()] == '=');
+        });
+    if (value_option != kReportOptions.end()) {
+      std::optional<std::string>& field = command.Report.*(value_option->Field);
+      if (argument.size() > value_option->Name.size()) {
+        field = argument.substr(value_option->Name.size() + 1);
+      } else if (next + 1 < arguments.size()) {
+        field = arguments[++next];
+      } else {
+        command.Action = CommandAction::Usage;
+        command.Error = "tapir: option '" + argument + "' needs a value";
+        return command;
+      }
+      continue;
+    }
     const auto option = std::find_if(kOptions.begin(), kOptions.end(), [&](const OptionEntry& e) {
       return e.Name == argument || (!e.Short.empty() && e.Short == argument);
     });
@@ -201,6 +241,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   }
   command.LanguageArguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(next),
                                    arguments.end());
+  const ReportArguments& report = command.Report;
+  if (command.Action != CommandAction::Report && command.Action != CommandAction::Usage &&
+      (report.Days || report.Since || report.Export || report.Plot)) {
+    const auto given = std::find_if(kReportOptions.begin(), kReportOptions.end(),
+                                    [&](const ValueOption& e) { return bool(report.*(e.Field)); });
+    command.Action = CommandAction::Usage;
+    command.Error = "tapir: option '" + std::string(given->Name) + "' goes with --report";
+  }
   return command;
 }
 
@@ -220,7 +268,9 @@ ProgramEnvironment ReadProgramEnvironment(std::string executable) {
       .layout = {variable("TAPIR_LAYOUT"), variable("TAPIR_KEYMAP")},
       .sound =
           platform::SoundEnvironmentFrom(variable("TAPIR_NO_SOUND"), variable("TAPIR_SOUND_FILE")),
-      .terminal = {variable("TERM"), std::move(locale), variable("TAPIR_PALETTE") == "terminal"}};
+      .terminal = {variable("TERM"), std::move(locale), variable("TAPIR_PALETTE") == "terminal"},
+      .history = variable("TAPIR_HISTORY"),
+      .no_color = !variable("NO_COLOR").empty()};
 }
 
 std::vector<ListedLanguage> ListLanguages(const langdata::SearchEnvironment& env,
@@ -259,6 +309,7 @@ int RunInfoAction(const CommandLine& command, const langdata::SearchEnvironment&
       err << command.Error << "\nTry 'tapir --help' for more information.\n";
       return kUsageStatus;
     case CommandAction::Train:
+    case CommandAction::Report:
       break;
   }
   out.flush();

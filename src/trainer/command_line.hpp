@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -16,13 +17,22 @@ namespace tapir::trainer {
 // Exit status of a command line that cannot be understood.
 inline constexpr int kUsageStatus = 2;
 
-enum class CommandAction { Train, Help, Version, List, Usage };
+enum class CommandAction { Train, Help, Version, List, Report, Usage };
 
 // What the command line asks for. A first argument beginning with "--", or "-h" (--help), is an
 // option, and so is each one after it that is one; "--" alone ends the options. Everything else is left, as
 // typed, for the trainer to take its language name from.
+// The options of --report, as typed; checked when the report is made.
+struct ReportArguments {
+  std::optional<std::string> Days;    // --days N
+  std::optional<std::string> Since;   // --since YYYY-MM-DD
+  std::optional<std::string> Export;  // --export csv | csv-keys
+  std::optional<std::string> Plot;    // --plot blocks | braille | ascii
+};
+
 struct CommandLine {
   CommandAction Action = CommandAction::Train;
+  ReportArguments Report;
   std::vector<std::string> LanguageArguments;
   std::string Error;  // for CommandAction::Usage: what was wrong, one line
 };
@@ -36,6 +46,8 @@ struct ProgramEnvironment {
   langdata::LayoutNames layout;
   platform::SoundEnvironment sound;
   platform::TerminalEnvironment terminal;
+  std::string history;   // TAPIR_HISTORY: on, off, or the database's path
+  bool no_color = false; // NO_COLOR set and not empty
 };
 
 // The environment as this process has it, with the program's own path.

@@ -3,7 +3,11 @@
 // ends, the terminal is restored, the tone stops, and only then is a closing message printed, so
 // it stays readable on the normal screen.
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -21,12 +25,14 @@
 #include "platform/posix/posix_file_service.hpp"
 #include "platform/posix/thread_timer.hpp"
 #include "platform/program_exit.hpp"
+#include "platform/sqlite/history_reader.hpp"
 #include "platform/std_random.hpp"
 #include "platform/terminal/terminal.hpp"
 #include "platform/terminal/terminal_signals.hpp"
 #include "platform/time_of_day.hpp"
 #include "platform/video_memory.hpp"
 #include "trainer/command_line.hpp"
+#include "trainer/report_command.hpp"
 #include "trainer/trainer.hpp"
 
 namespace {
@@ -95,6 +101,28 @@ class KeyboardServed {
   trainer.Run();
 }
 
+// This moment with the local time's offset from UTC.
+tapir::platform::HistoryTime Now() {
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  const std::int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
+  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  return {ms, static_cast<std::int32_t>(local.tm_gmtoff / 60)};
+}
+
+int RunReport(const tapir::trainer::CommandLine& command,
+              const tapir::trainer::ProgramEnvironment& environment) {
+  using namespace tapir;
+  platform::PosixFileService files;
+  const trainer::HistoryOpener open = [](const std::string& path, std::string& error) {
+    return std::unique_ptr<platform::HistorySource>(platform::SqliteHistoryReader::Open(path, error));
+  };
+  return trainer::RunReport(command, environment, files, open,
+                            {.terminal = isatty(STDOUT_FILENO) == 1, .now = Now()}, std::cout,
+                            std::cerr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,6 +138,7 @@ int main(int argc, char** argv) {
     if (command.Action == trainer::CommandAction::Train) {
       RunProgram(command.LanguageArguments, environment, tone_notes);
     }
+    if (command.Action == trainer::CommandAction::Report) return RunReport(command, environment);
     platform::PosixFileService files;
     status = trainer::RunInfoAction(command, environment.search, files, std::cout, std::cerr);
   } catch (const ProgramExit& exit) {
