@@ -98,6 +98,8 @@ struct Group {
   std::vector<LetterStats> letters;
   std::vector<int> finger;
   std::vector<Moments> pairs = std::vector<Moments>(kMaxLetters * kMaxLetters);
+  // The key hit instead of the one awaited: by slots, and by code points past the slots.
+  std::vector<std::uint64_t> confused = std::vector<std::uint64_t>(kMaxLetters * kMaxLetters);
   std::unordered_map<std::uint64_t, std::uint64_t> confusions;
   BestLine best;
   std::array<std::uint64_t, kBeatBins + 2> beat_bins{};  // below, the bins, above
@@ -183,7 +185,12 @@ class Collector final : public platform::HistoryVisitor {
       }
       if (key.Typed) {
         ++stats.wrong;
-        ++g.confusions[(std::uint64_t{key.Expected} << 32) | *key.Typed];
+        const int typed = g.Slot(*key.Typed);
+        if (typed >= 0) {
+          ++g.confused[static_cast<std::size_t>(slot * kMaxLetters + typed)];
+        } else {
+          ++g.confusions[(std::uint64_t{key.Expected} << 32) | *key.Typed];
+        }
         previous = -1;
         continue;
       }
@@ -520,6 +527,13 @@ void WriteWeakest(Writer& w, const Group& g) {
 void WriteConfusions(Writer& w, const Group& g) {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> confusions(g.confusions.begin(),
                                                                  g.confusions.end());
+  for (std::size_t a = 0; a < g.letter.size(); ++a) {
+    for (std::size_t b = 0; b < g.letter.size(); ++b) {
+      if (const std::uint64_t n = g.confused[a * kMaxLetters + b]) {
+        confusions.emplace_back((std::uint64_t{g.letter[a]} << 32) | g.letter[b], n);
+      }
+    }
+  }
   std::sort(confusions.begin(), confusions.end(), [](const auto& a, const auto& b) {
     return a.second != b.second ? a.second > b.second : a.first < b.first;
   });

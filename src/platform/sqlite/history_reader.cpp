@@ -72,12 +72,13 @@ std::unique_ptr<SqliteHistoryReader> SqliteHistoryReader::Open(const std::string
   }
   auto database = std::make_unique<Database>();
   database->path = path;
-  if (sqlite3_open_v2(path.c_str(), &database->handle, SQLITE_OPEN_READONLY, nullptr) !=
+  if (sqlite3_open_v2(path.c_str(), &database->handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
       SQLITE_OK) {
     error = named + " cannot be opened: " + sqlite3_errmsg(database->handle);
     return nullptr;
   }
   sqlite3_busy_timeout(database->handle, 5000);
+
   Statement version(database->handle, "PRAGMA user_version");
   if (!version || sqlite3_step(version.get()) != SQLITE_ROW) {
     error = named + " cannot be read: " + sqlite3_errmsg(database->handle);
