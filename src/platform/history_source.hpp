@@ -53,7 +53,7 @@ class HistoryVisitor {
 };
 
 // Where the practice history is read from: the SQLite database (platform/sqlite/
-// history_reader.hpp); the tests' fake is support/memory_history.hpp. Streams the records one at
+// history_reader.hpp); the tests' fake is support/memory_history_source.hpp. Streams the records one at
 // a time, so that no more than one line's keys are held. Returns the empty text, or what made
 // the reading fail, one line.
 class HistorySource {

@@ -26,6 +26,7 @@
 #include "platform/posix/thread_timer.hpp"
 #include "platform/program_exit.hpp"
 #include "platform/sqlite/history_reader.hpp"
+#include "platform/sqlite/sqlite_history_store.hpp"
 #include "platform/std_random.hpp"
 #include "platform/terminal/terminal.hpp"
 #include "platform/terminal/terminal_signals.hpp"
@@ -58,7 +59,8 @@ class KeyboardServed {
 
 [[noreturn]] void RunProgram(const std::vector<std::string>& arguments,
                              const tapir::trainer::ProgramEnvironment& environment,
-                             tapir::platform::ToneOutputNotes& tone_notes) {
+                             tapir::platform::ToneOutputNotes& tone_notes,
+                             std::unique_ptr<tapir::platform::SqliteHistoryStore>& history) {
   using namespace tapir;
   // Before the data files are read: a signal or a hang-up ends their reading too.
   platform::InstallProgramSignals();
@@ -78,6 +80,10 @@ class KeyboardServed {
   // So is a sound file that cannot be recorded to.
   const std::unique_ptr<platform::ToneGenerator> tone =
       platform::OpenToneOutput(environment.sound, tone_notes);
+  // The history is opened (and SQLite loaded) only when it is on; a failure is told at the end.
+  if (environment.history) {
+    history = std::make_unique<platform::SqliteHistoryStore>(*environment.history);
+  }
   platform::VideoMemory video;
   platform::Console console(video);
   platform::NcursesTerminal terminal(video, console, environment.terminal, page);
@@ -98,6 +104,15 @@ class KeyboardServed {
                                                  .random = random,
                                                  .files = files},
                            data, std::move(layout));
+  const platform::SystemHistoryClock history_clock;
+  if (history) {
+    trainer.RecordHistory({.store = *history,
+                           .clock = history_clock,
+                           .page = page,
+                           .language = trainer::LanguageNameFromArguments(arguments),
+                           .layout = environment.layout.layout.empty() ? std::string("language")
+                                                                        : environment.layout.layout});
+  }
   trainer.Run();
 }
 
@@ -134,9 +149,16 @@ int main(int argc, char** argv) {
   int status = 0;
   std::string message;
   platform::ToneOutputNotes tone_notes;
+  std::unique_ptr<platform::SqliteHistoryStore> history;
   try {
+    // A fault of the settings stops the run, or the report, before anything is taken over.
+    if ((command.Action == trainer::CommandAction::Train ||
+         command.Action == trainer::CommandAction::Report) &&
+        !environment.settings_error.empty()) {
+      throw ProgramExit(trainer::kUsageStatus, environment.settings_error);
+    }
     if (command.Action == trainer::CommandAction::Train) {
-      RunProgram(command.LanguageArguments, environment, tone_notes);
+      RunProgram(command.LanguageArguments, environment, tone_notes, history);
     }
     if (command.Action == trainer::CommandAction::Report) return RunReport(command, environment);
     platform::PosixFileService files;
@@ -163,6 +185,12 @@ int main(int argc, char** argv) {
   if (tone_notes.no_device) {
     std::fprintf(stdout, "%s\n", kNoSoundDeviceLine);
     std::fflush(stdout);
+  }
+  // A practice history that could not be kept is told too, and changes nothing else.
+  if (history) {
+    if (const std::string line = platform::HistoryFailureLine(*history); !line.empty()) {
+      std::fprintf(stderr, "%s\n", line.c_str());
+    }
   }
   // A recording that stopped short is told after it; a session that went to its end then fails,
   // any other end keeps its own status.

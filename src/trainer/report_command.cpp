@@ -9,6 +9,7 @@
 #include "platform/program_exit.hpp"
 #include "report/calendar.hpp"
 #include "report/report.hpp"
+#include "trainer/user_settings.hpp"
 
 namespace tapir::trainer {
 namespace {
@@ -49,13 +50,10 @@ std::optional<report::KeyboardLook> KeyboardOf(const ProgramEnvironment& environ
 
 }  // namespace
 
-std::string HistoryDatabasePath(const ProgramEnvironment& environment) {
-  if (environment.history.find('/') != std::string::npos) return environment.history;
-  const std::string& data_home = environment.search.XdgDataHome;
-  const std::string base = !data_home.empty() && data_home.front() == '/'
-                               ? data_home
-                               : environment.search.Home + "/.local/share";
-  return base + "/tapir/history.sqlite3";
+std::optional<std::string> HistoryDatabasePath(const ProgramEnvironment& environment) {
+  if (environment.history) return environment.history;
+  // With the history off the report still reads the database it would be kept in.
+  return ChooseHistory(true, "", environment.search.Home, environment.search.XdgDataHome).Database;
 }
 
 int RunReport(const CommandLine& command, const ProgramEnvironment& environment,
@@ -117,14 +115,18 @@ int RunReport(const CommandLine& command, const ProgramEnvironment& environment,
     return KeyboardOf(environment, files, language, layout);
   };
 
-  const std::string path = HistoryDatabasePath(environment);
+  const std::optional<std::string> path = HistoryDatabasePath(environment);
+  if (!path) {
+    err << "tapir: no practice history: neither XDG_DATA_HOME nor HOME is set\n";
+    return kNoHistoryStatus;
+  }
   std::string error;
-  const std::unique_ptr<platform::HistorySource> source = open(path, error);
+  const std::unique_ptr<platform::HistorySource> source = open(*path, error);
   if (!source && error.empty()) {
-    err << "tapir: no practice history at " << path << "\n"
-        << (environment.history == "off" ? "The history is off (TAPIR_HISTORY=off).\n"
-                                         : "Turn the history on to record the sessions: see "
-                                           "tapir(1), PRACTICE HISTORY.\n");
+    err << "tapir: no practice history at " << *path << "\n"
+        << (environment.history ? "Nothing has been recorded there yet.\n"
+                                : "The history is off: turn it on with the line \"history = on\" in "
+                                  "~/.config/tapir/tapir.conf, or TAPIR_HISTORY=on for one run.\n");
     return kNoHistoryStatus;
   }
   if (!source) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -11,9 +12,9 @@
 
 namespace tapir::trainer {
 
-// The practice history's database: the path TAPIR_HISTORY names (one holding a '/'), else
-// $XDG_DATA_HOME/tapir/history.sqlite3 (default ~/.local/share/tapir/).
-std::string HistoryDatabasePath(const ProgramEnvironment& environment);
+// The practice history's database to report on: the one the sessions record into, or with the
+// history off the one they would record into; none when neither XDG_DATA_HOME nor HOME is set.
+std::optional<std::string> HistoryDatabasePath(const ProgramEnvironment& environment);
 
 // Opens the database for reading; nullptr with a one-line error naming it, or with the error
 // left empty when there is no file at the path.

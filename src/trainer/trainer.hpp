@@ -11,7 +11,9 @@
 #include "langdata/search_path.hpp"
 #include "langdata/settings.hpp"
 #include "metronome/metronome.hpp"
+#include "platform/code_page.hpp"
 #include "platform/console.hpp"
+#include "platform/history.hpp"
 #include "platform/ports.hpp"
 #include "platform/short_string.hpp"
 #include "platform/video_memory.hpp"
@@ -31,6 +33,15 @@ struct TrainerPorts {
   platform::ToneGenerator& tone;
   platform::RandomSource& random;
   platform::FileService& files;
+};
+
+// What the practice history is recorded with, when it is on.
+struct HistoryRecording {
+  platform::HistoryStore& store;
+  const platform::HistoryClock& clock;
+  const platform::CodePage& page;  // the language's, to record its letters in Unicode
+  std::string language;            // the language's name as given
+  std::string layout;              // TAPIR_LAYOUT's value, or "language" for the language's own
 };
 
 inline constexpr int kLineLength = 80;
@@ -96,7 +107,12 @@ class Trainer {
   const stats::LineResult& CurrentLine() const { return Line; }
   PracticeSettings Settings() const;
 
+  // Records the session, each line as it ends and each line left by Esc into the history; a
+  // store that fails only stops the recording.
+  void RecordHistory(const HistoryRecording& recording) { History.emplace(recording); }
+
  private:
+  void RecordHistoryLine();
   void ResetLineStats();
   [[noreturn]] void ExitScreen();
   std::uint8_t WaitKey();
@@ -125,6 +141,10 @@ class Trainer {
   SessionRecord Session;  // the lines finished; one broken off joins at the farewell
   bool KeyClick = true;
   bool KeyboardVisible = true;
+
+  std::optional<HistoryRecording> History;
+  bool HistorySessionOpen = false;
+  std::vector<platform::HistoryKey> LineKeys;  // the current line's keys, for the history
 };
 
 }  // namespace tapir::trainer

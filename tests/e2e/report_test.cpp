@@ -39,8 +39,7 @@ class ReportEndToEnd : public ::testing::Test {
   }
   std::string Database() const { return dir_ / "data/tapir/history.sqlite3"; }
   Environment Env(Environment extra = {}) const {
-    extra.push_back("HOME=" + dir_.path().string());
-    extra.push_back("XDG_DATA_HOME=" + (dir_ / "data"));
+    extra.insert(extra.begin(), {"HOME=" + dir_.path().string(), "XDG_DATA_HOME=" + (dir_ / "data")});
     return extra;
   }
   PipedResult Run(std::vector<std::string> args, Environment extra = {}) const {
@@ -143,15 +142,20 @@ TEST_F(ReportEndToEnd, TellsWhyThereIsNoReportWithItsStatus) {
   };
   const Case cases[] = {
       {{"--report"},
+       {"XDG_DATA_HOME=" + (dir_ / "elsewhere")},
+       1,
+       "tapir: no practice history at " + (dir_ / "elsewhere/tapir/history.sqlite3") +
+           "\nThe history is off: turn it on with the line \"history = on\" in "
+           "~/.config/tapir/tapir.conf, or TAPIR_HISTORY=on for one run.\n"},
+      {{"--report"},
        {"TAPIR_HISTORY=" + missing},
        1,
-       "tapir: no practice history at " + missing +
-           "\nTurn the history on to record the sessions: see tapir(1), PRACTICE HISTORY.\n"},
+       "tapir: no practice history at " + missing + "\nNothing has been recorded there yet.\n"},
       {{"--report"},
        {"TAPIR_HISTORY=" + (dir_ / "newer/h.sqlite3")},
        1,
        "tapir: the practice history " + (dir_ / "newer/h.sqlite3") +
-           " was written by a newer Tapir (schema version 7); this one reads version 1\n"},
+           ": made by a newer version of Tapir (schema 7; this one knows 1), left untouched\n"},
       {{"--report", "--days", "0"}, {}, 2,
        "tapir: --days needs a whole number of days, 1 or more, not '0'\n"
        "Try 'tapir --help' for more information.\n"},

@@ -63,14 +63,16 @@ TEST(HistoryReader, RefusesWhatIsNoHistoryAndNamesTheFile) {
   };
   const Case cases[] = {
       {"missing", [](const std::string&) {}, ""},
-      {"folder", [](const std::string& p) { std::filesystem::create_directory(p); }, "is not a regular file"},
-      {"fifo", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }, "is not a regular file"},
+      {"folder", [](const std::string& p) { std::filesystem::create_directory(p); }, "not a regular file"},
+      {"fifo", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }, "not a regular file"},
       {"garbage", [&](const std::string& p) { dir.Write(std::filesystem::path(p).filename().string(), std::string(4096, 'x')); },
-       "cannot be read: file is not a database"},
-      {"empty", [&](const std::string& p) { support::MakeDatabase(p, "CREATE TABLE t(x);"); },
-       "is not a Tapir practice history"},
+       "file is not a database"},
+      {"other", [&](const std::string& p) { support::MakeDatabase(p, "CREATE TABLE t(x);"); },
+       "not a practice history (it holds other tables), left untouched"},
+      {"empty", [&](const std::string& p) { dir.Write(std::filesystem::path(p).filename().string(), ""); },
+       "holds no practice history yet"},
       {"newer", [&](const std::string& p) { support::MakeDatabase(p, schema + "PRAGMA user_version = 2;"); },
-       "was written by a newer Tapir (schema version 2); this one reads version 1"},
+       "made by a newer version of Tapir (schema 2; this one knows 1), left untouched"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -81,7 +83,7 @@ TEST(HistoryReader, RefusesWhatIsNoHistoryAndNamesTheFile) {
     if (*c.message == 0) {
       EXPECT_EQ(error, "");
     } else {
-      EXPECT_EQ(error, "the practice history " + path + " " + c.message);
+      EXPECT_EQ(error, "the practice history " + path + ": " + c.message);
     }
   }
   // Nothing was created where nothing was.

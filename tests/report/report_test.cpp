@@ -9,7 +9,7 @@
 #include "report/calendar.hpp"
 #include "report/plot.hpp"
 #include "support/history_database.hpp"
-#include "support/memory_history.hpp"
+#include "support/memory_history_source.hpp"
 #include "support/screen_picture.hpp"
 #include "support/temp_dir.hpp"
 

@@ -1,46 +1,59 @@
 #pragma once
 
-// The practice history's reading port in memory: sessions and lines as the test builds them,
-// read back in order and narrowed as the query asks.
+// The practice history kept in memory, and a clock the test moves by hand.
 
-#include <utility>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
-#include "platform/history_source.hpp"
+#include "platform/history.hpp"
+#include "platform/ports.hpp"
 
-namespace tapir::support {
+namespace tapir::fakes {
 
-struct MemoryLine {
-  platform::StoredLine line;
-  std::string text;
-  std::vector<platform::HistoryKey> keys;
-};
-
-class MemoryHistory final : public platform::HistorySource {
+class MemoryHistoryStore : public platform::HistoryStore {
  public:
-  std::vector<platform::StoredSession> sessions;
-  std::vector<MemoryLine> lines;
-  std::string failure;  // returned by Read, when set, after the records
+  struct Session {
+    platform::HistorySession Start;
+    std::optional<platform::HistoryTime> End;
+    std::vector<platform::HistoryLine> Lines;
+  };
+  std::vector<Session> sessions;
+  // The call (counting every call from 0) that fails, and every one after it, as a real store's
+  // failure leaves it unusable for the run.
+  std::optional<int> fail_from_call;
 
-  std::string Read(const platform::HistoryQuery& query, platform::HistoryVisitor& visitor) override {
-    const auto wanted = [&](std::int64_t session_id) {
-      for (const auto& s : sessions) {
-        if (s.Id == session_id) return !query.Language || s.Language == *query.Language;
-      }
-      return false;
-    };
-    for (const auto& s : sessions) {
-      if (!query.Language || s.Language == *query.Language) visitor.Session(s);
-    }
-    for (const MemoryLine& l : lines) {
-      if (!wanted(l.line.SessionId)) continue;
-      if (query.FirstLocalDay && platform::LocalDay(l.line.End) < *query.FirstLocalDay) continue;
-      platform::StoredLine line = l.line;
-      line.Text = l.text;
-      visitor.Line(line, l.keys);
-    }
-    return failure;
+  bool BeginSession(const platform::HistorySession& session) override {
+    if (Fails()) return false;
+    sessions.push_back({session, std::nullopt, {}});
+    return true;
   }
+  bool RecordLine(const platform::HistoryLine& line) override {
+    if (Fails() || sessions.empty()) return false;
+    sessions.back().Lines.push_back(line);
+    return true;
+  }
+  bool EndSession(platform::HistoryTime end) override {
+    if (Fails() || sessions.empty()) return false;
+    sessions.back().End = end;
+    return true;
+  }
+
+ private:
+  bool Fails() {
+    const int call = calls_++;
+    return fail_from_call && call >= *fail_from_call;
+  }
+  int calls_ = 0;
 };
 
-}  // namespace tapir::support
+// Real time and the monotonic count, each moved by the test.
+class ManualHistoryClock : public platform::HistoryClock {
+ public:
+  platform::HistoryTime now{1'700'000'000'000, 60};
+  std::int64_t monotonic_us = 0;
+  platform::HistoryTime Now() const override { return now; }
+  std::int64_t MonotonicMicroseconds() const override { return monotonic_us; }
+};
+
+}  // namespace tapir::fakes
