@@ -98,6 +98,16 @@ Data files:
   A language's files are in code page 437 unless its .alp names another
   (850, 852 or 866) on a line "code page N" behind its letters.
 
+Progress report:
+  tapir --report prints the practice history's figures to standard output,
+  each language and layout apart: totals; per day (weeks before the last 30
+  days) the speed, errors and rhythm, with plots; the keyboard's error rate
+  and mean time per key; the weakest letters, slowest pairs and commonest
+  confusions; records; the rhythm of each finger-to-finger transition; and
+  the keys against the metronome's beat. Colour on a terminal only, never
+  with NO_COLOR; ASCII plots on the Linux console. It reads the database
+  that the history is kept in (even with the history off), never writes it.
+
 Sound:
   Clicks, beeps and the metronome go through SDL2's audio, loaded with the
   first tone; SDL picks the output unless SDL_AUDIODRIVER names one. With no
@@ -118,11 +128,13 @@ Environment:
   TAPIR_PALETTE     terminal: the terminal's own 16 colours, not the PC's
                     (exact with direct colour, as TERM=xterm-direct has,
                     the nearest ones with 256 colours)
+  NO_COLOR          set and not empty: the report is printed without colour
   XDG_DATA_HOME, XDG_DATA_DIRS, XDG_CONFIG_HOME, HOME: the search path above
 
 Exit status:
-  0    after the farewell screen, or after --help, --version, --list
-  1    the four-gram table is missing or unusable, or the terminal is unusable
+  0    after the farewell screen, or after --help, --version, --list, --report
+  1    the four-gram table is missing or unusable, or the terminal is unusable;
+       --report: there is no practice history, or it cannot be read
   2    the command line cannot be understood
   73   the sound recording cannot be made, or it stopped short
   106  an invalid number in a data file
