@@ -34,7 +34,8 @@ std::optional<report::KeyboardLook> KeyboardOf(const ProgramEnvironment& environ
     langdata::ColorSettings colors;
     langdata::LoadSettings(files, data.LanguageBase, data.ColorFile, translation, look.Texts,
                            colors);
-    if (!layout.empty()) {
+    // "language": the sessions used the language's own rows.
+    if (!layout.empty() && layout != "language") {
       try {
         const auto choice = langdata::LayoutFromEnvironment(files, *look.Page, {layout, ""});
         if (choice) langdata::ApplyLayout(*choice, look.Texts, translation);

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -178,6 +181,78 @@ TEST_F(ReportEndToEnd, TellsWhyThereIsNoReportWithItsStatus) {
     EXPECT_EQ(r.err, c.err);
   }
   EXPECT_FALSE(std::filesystem::exists(dir_ / "nowhere")) << "the report made a folder";
+}
+
+// The number the panel shows on the row (speed 4, rhythm 5, errors 6), as the screen has it.
+std::string PanelNumber(const PtySession& s, int row) {
+  std::istringstream words(s.RowText(row).substr(29));
+  for (std::string word; words >> word;) {
+    if (!word.empty() && std::isdigit(static_cast<unsigned char>(word[0]))) {
+      return word.substr(0, word.find_first_not_of("0123456789"));
+    }
+  }
+  return "-";
+}
+
+std::string Formatted(const char* format, double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+TEST(ReportOfTypedLines, ShowsThreeLinesJustTypedWithThePanelsFigures) {
+  TempDir home;
+  TempDir dir;
+  WriteLanguage(dir);
+  const Environment env = {"HOME=" + home.path().string(), "XDG_DATA_HOME=", "XDG_CONFIG_HOME=",
+                           "TAPIR_HISTORY=on"};
+  auto s = StartTrainer(dir, {}, env);
+  // A line typed right, one with two wrong keys while its fourth letter is awaited, and one left
+  // by Esc after ten letters.
+  std::vector<std::string> texts;
+  std::vector<int> speeds;
+  for (int line = 0; line < 3; ++line) {
+    texts.push_back(WaitForLine(*s, "asd", line > 0 ? texts.back() : ""));
+    ASSERT_FALSE(texts.back().empty());
+    const std::string& text = texts.back();
+    ASSERT_TRUE(TypeLine(*s, text, 1, 3));
+    if (line == 1) {
+      s->Send("x");
+      ASSERT_TRUE(s->WaitFor("one error", [&] { return PanelNumber(*s, 6) == "1"; }));
+      s->Send("q");
+      ASSERT_TRUE(s->WaitFor("two errors", [&] { return PanelNumber(*s, 6) == "2"; }));
+    }
+    ASSERT_TRUE(TypeLine(*s, text, 4, line == 2 ? 10 : kLineLength));
+    if (line < 2) {
+      ASSERT_TRUE(s->WaitFor("the speed", [&] { return PanelNumber(*s, 4) != "-"; }));
+      speeds.push_back(std::stoi(PanelNumber(*s, 4)));
+      s->Send("\r");
+    }
+  }
+  s->Send("\x1b");
+  ASSERT_TRUE(s->WaitFor("the farewell screen", [&] { return s->RowText(1) == kTitle; }));
+  s->Send("x");
+  ASSERT_EQ(s->WaitExit(), 0);
+
+  const PipedResult r = RunPiped(TrainerBinary(), {"--report"}, dir.path(), env);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const char awaited = texts[1][3];
+  const std::string median = Formatted("%.0f", (speeds[0] + speeds[1]) / 2.0);
+  const std::string best = std::to_string(std::max(speeds[0], speeds[1]));
+  for (const std::string& expected : std::vector<std::string>{
+           "eng, layout language (Test letters)",
+           "  Time practised  ", "Lines       2 (and 1 left by Esc)",
+           "  Sessions        1                     Characters  170",
+           "  Days            1",
+           // Today's row: two lines, their speeds, 2 errors in 160 characters.
+           std::string(6, ' ') + "2" + std::string(14 - median.size(), ' ') + median +
+               std::string(6 - best.size(), ' ') + best + "         1.2",
+           "  Best line       " + best + " characters a minute",
+           std::string(1, awaited) + " \u2192 q     1", std::string(1, awaited) + " \u2192 x     1",
+           // The language's own keyboard picture, its letters marked.
+           "\u2502 Caps \u2502"}) {
+    EXPECT_NE(r.out.find(expected), std::string::npos) << "'" << expected << "'\n" << r.out;
+  }
 }
 
 }  // namespace
