@@ -625,13 +625,18 @@ void WriteTransitions(Writer& w, const Group& g, const std::vector<Period>& peri
   }
   w.Line("  " + Left("from", 10) + Left("to", 10) + Right("keys", 8) + Right("mean", 9) +
          Right("rhythm", 8) + "   over the latest days and weeks");
+  // One scale for every row, so that the rows compare.
+  const std::size_t first = per_period.size() > kSpark ? per_period.size() - kSpark : 0;
+  double top = 0;
+  for (const std::size_t t : shown) {
+    for (std::size_t p = first; p < per_period.size(); ++p) {
+      top = std::max(top, per_period[p][t].Unevenness().value_or(0));
+    }
+  }
   for (const std::size_t t : shown) {
     std::vector<std::optional<double>> spark;
-    double top = 0;
-    const std::size_t first = per_period.size() > kSpark ? per_period.size() - kSpark : 0;
     for (std::size_t p = first; p < per_period.size(); ++p) {
       spark.push_back(per_period[p][t].Unevenness());
-      if (spark.back()) top = std::max(top, *spark.back());
     }
     w.Line("  " + Left(kFingerNames[t / kFingers], 10) + Left(kFingerNames[t % kFingers], 10) +
            Right(Int(total[t].n), 8) + Right(Format("%.0f ms", total[t].Mean()), 9) +
