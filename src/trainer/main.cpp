@@ -57,10 +57,12 @@ class KeyboardServed {
   tapir::platform::ToneGenerator& tone_;
 };
 
+const tapir::platform::SystemHistoryClock kHistoryClock;
+
 [[noreturn]] void RunProgram(const std::vector<std::string>& arguments,
                              const tapir::trainer::ProgramEnvironment& environment,
                              tapir::platform::ToneOutputNotes& tone_notes,
-                             std::unique_ptr<tapir::platform::SqliteHistoryStore>& history) {
+                             tapir::platform::SqliteHistoryStore* history) {
   using namespace tapir;
   // Before the data files are read: a signal or a hang-up ends their reading too.
   platform::InstallProgramSignals();
@@ -80,10 +82,6 @@ class KeyboardServed {
   // So is a sound file that cannot be recorded to.
   const std::unique_ptr<platform::ToneGenerator> tone =
       platform::OpenToneOutput(environment.sound, tone_notes);
-  // The history is opened (and SQLite loaded) only when it is on; a failure is told at the end.
-  if (environment.history) {
-    history = std::make_unique<platform::SqliteHistoryStore>(*environment.history);
-  }
   platform::VideoMemory video;
   platform::Console console(video);
   platform::NcursesTerminal terminal(video, console, environment.terminal, page);
@@ -104,10 +102,22 @@ class KeyboardServed {
                                                  .random = random,
                                                  .files = files},
                            data, std::move(layout));
-  const platform::SystemHistoryClock history_clock;
-  if (history) {
+  if (history != nullptr && environment.settings.DrillWeakest) {
+    std::vector<std::uint8_t> letters;
+    for (const char32_t letter :
+         history->WeakestLettersOf(trainer::LanguageNameFromArguments(arguments))) {
+      for (int byte = 1; byte < 256; ++byte) {
+        if (page.ToUnicode(static_cast<std::uint8_t>(byte)) == letter) {
+          letters.push_back(static_cast<std::uint8_t>(byte));
+          break;
+        }
+      }
+    }
+    trainer.DrillFirst(std::move(letters));
+  }
+  if (history != nullptr) {
     trainer.RecordHistory({.store = *history,
-                           .clock = history_clock,
+                           .clock = kHistoryClock,
                            .page = page,
                            .language = trainer::LanguageNameFromArguments(arguments),
                            .layout = environment.layout.layout.empty() ? std::string("language")
@@ -158,7 +168,12 @@ int main(int argc, char** argv) {
       throw ProgramExit(trainer::kUsageStatus, environment.settings_error);
     }
     if (command.Action == trainer::CommandAction::Train) {
-      RunProgram(command.LanguageArguments, environment, tone_notes, history);
+      // The history is opened (and SQLite loaded) only when it is on; a failure is told at the
+      // end.
+      if (environment.history) {
+        history = std::make_unique<platform::SqliteHistoryStore>(*environment.history);
+      }
+      RunProgram(command.LanguageArguments, environment, tone_notes, history.get());
     }
     if (command.Action == trainer::CommandAction::Report) return RunReport(command, environment);
     platform::PosixFileService files;

@@ -131,6 +131,7 @@ void Trainer::StartUp() {
   if (Layout) langdata::ApplyLayout(*Layout, LanguageTexts, KeyTranslation);
   langdata::LoadAlphabet(ports_.files, Data.LanguageBase + ".alp", Alphabet);
   ResetLineStats();
+  for (const std::uint8_t letter : FirstDrill) langdata::CountError(letter, Alphabet, ErrorTally);
   platform::Console& console = ports_.console;
   console.SetAttribute(ColorSettings.ScreenColor);
   console.ClearScreen();
@@ -238,6 +239,8 @@ stats::LineResult Trainer::KeystrokeLoop() {
       Metronome.SetTypingActive(false);
       Line.Finished = true;
       Session = AddLine(Session, Line);
+      // The line's end is on the screen before it is written down.
+      if (HistorySessionOpen) ports_.display.Present();
       RecordHistoryLine();
       return Line;
     }

@@ -110,6 +110,9 @@ class Trainer {
   // Records the session, each line as it ends and each line left by Esc into the history; a
   // store that fails only stops the recording.
   void RecordHistory(const HistoryRecording& recording) { History.emplace(recording); }
+  // The first line is composed as if these letters (in the language's code page) had just been
+  // missed once each.
+  void DrillFirst(std::vector<std::uint8_t> letters) { FirstDrill = std::move(letters); }
 
  private:
   void RecordHistoryLine();
@@ -145,6 +148,7 @@ class Trainer {
   std::optional<HistoryRecording> History;
   bool HistorySessionOpen = false;
   std::vector<platform::HistoryKey> LineKeys;  // the current line's keys, for the history
+  std::vector<std::uint8_t> FirstDrill;
 };
 
 }  // namespace tapir::trainer

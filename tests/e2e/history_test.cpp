@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <random>
+#include <thread>
 #include <map>
 #include <sstream>
 #include <string>
@@ -13,7 +19,9 @@
 #include "e2e/pty_session.hpp"
 #include "e2e/trainer_fixture.hpp"
 #include "platform/history.hpp"
+#include "platform/sqlite/history_schema.hpp"
 #include "platform/sqlite/sqlite_database.hpp"
+#include "platform/sqlite/sqlite_history_store.hpp"
 #include "platform/utf8.hpp"
 
 namespace tapir::e2e {
@@ -272,6 +280,304 @@ TEST(HistoryEndToEnd, WithTheHistoryOffNothingIsWrittenAndSqliteIsNotLoaded) {
   auto s = StartTrainer(dir, {}, HomeEnvironment(home.path(), {"TAPIR_HISTORY=on"}));
   ASSERT_FALSE(WaitForLine(*s).empty());
   EXPECT_TRUE(HasLibrary(s->ProgramPid(), "libsqlite3"));
+}
+
+// The launcher that takes from root the power to write what its modes forbid, so that a
+// read-only file or folder is one for the trainer too; none for another user.
+std::vector<std::string> WithoutRootsOverride() {
+  if (::geteuid() != 0) return {};
+  return {"/usr/bin/setpriv", "--inh-caps=-dac_override,-dac_read_search",
+          "--bounding-set=-dac_override,-dac_read_search"};
+}
+
+// A history database of this program's schema holding one session of `lines` lines, left in
+// rollback mode with no WAL file beside it.
+void WriteHistory(const std::string& path, int lines) {
+  platform::OpenedHistory opened = platform::OpenHistoryForWriting(path, 1000);
+  ASSERT_EQ(opened.Error, "");
+  platform::SqliteDatabase& db = *opened.Database;
+  db.Execute("BEGIN IMMEDIATE");
+  db.Execute("INSERT INTO session VALUES (1, 0, 0, 1, 0, 'eng', 'Test letters', 'language', '2.91')");
+  platform::SqliteStatement insert = db.Prepare(
+      "INSERT INTO line (session_id, ended_ms, ended_offset, text, finished, characters, errors,"
+      " speed, rhythm, seconds, ticks, metronome, tempo, keys)"
+      " VALUES (1, ?, 0, ?, 1, 80, 0, 100, 50, 48.0, 874, 0, 18, ?)");
+  const std::vector<std::uint8_t> keys(400, 7);
+  for (int i = 0; i < lines; ++i) {
+    insert.Bind(1, std::int64_t{i}).Bind(2, std::string(80, 'a')).Bind(3, keys).Run();
+  }
+  db.Execute("COMMIT");
+  db.Execute("PRAGMA journal_mode = DELETE");
+}
+
+TEST(HistoryEndToEnd, AHistoryThatCannotBeKeptIsToldAfterTheFarewellAndTheFileIsLeftAlone) {
+  TempDir fixtures;
+  WriteHistory(fixtures / "whole.sqlite3", 300);
+  const std::string whole = fixtures.Read("whole.sqlite3");
+  // A page in the middle overwritten: the file opens, its b-trees do not hold together.
+  std::string scribbled = whole;
+  for (std::size_t i = whole.size() / 2; i < whole.size() / 2 + 4096; ++i) scribbled[i] = '\x5a';
+
+  enum class Place { kFile, kFolder, kFifo, kReadOnlyFile, kReadOnlyFolder, kLocked };
+  struct Case {
+    const char* name;
+    Place place;
+    std::string bytes;    // the file's, for kFile, kReadOnlyFile and kLocked
+    std::string what;     // the reason told
+    const char* database = "history.sqlite3";  // under the folder "data"
+  };
+  const Case kCases[] = {
+      {"garbage", Place::kFile, std::string(3000, '#'), "file is not a database"},
+      {"truncated", Place::kFile, whole.substr(0, whole.size() / 3),
+       "database disk image is malformed"},
+      {"scribbled", Place::kFile, scribbled, "fails the integrity check"},
+      {"directory", Place::kFolder, "", "not a regular file"},
+      {"fifo", Place::kFifo, "", "not a regular file"},
+      {"read-only file", Place::kReadOnlyFile, whole, "cannot be written: Permission denied"},
+      {"read-only folder", Place::kReadOnlyFolder, "", "cannot be made: Permission denied"},
+      {"missing folder in a read-only one", Place::kReadOnlyFolder, "",
+       "cannot make {data}/new: Permission denied", "new/history.sqlite3"},
+      {"file for a folder", Place::kFile, "x", "Not a directory",
+       "history.sqlite3/history.sqlite3"},
+      {"locked", Place::kLocked, whole, "database is locked"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir home;
+    TempDir dir;
+    WriteLanguage(dir);
+    const fs::path data = home.path() / "data";
+    fs::create_directory(data);
+    const fs::path file = data / "history.sqlite3";
+    std::unique_ptr<platform::SqliteDatabase> holder;
+    switch (c.place) {
+      case Place::kFile:
+      case Place::kReadOnlyFile:
+        home.Write("data/history.sqlite3", c.bytes);
+        if (c.place == Place::kReadOnlyFile) fs::permissions(file, fs::perms::owner_read);
+        break;
+      case Place::kFolder:
+        fs::create_directory(file);
+        break;
+      case Place::kFifo:
+        ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        break;
+      case Place::kReadOnlyFolder:
+        fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec);
+        break;
+      case Place::kLocked:
+        home.Write("data/history.sqlite3", c.bytes);
+        holder = std::make_unique<platform::SqliteDatabase>(file.string(), SQLITE_OPEN_READWRITE);
+        holder->Execute("BEGIN EXCLUSIVE");
+        break;
+    }
+    const fs::path database = data / c.database;
+    auto s = StartTrainer(dir, {},
+                          HomeEnvironment(home.path(), {"TAPIR_HISTORY=" + database.string()}), 80,
+                          25, WithoutRootsOverride());
+    std::vector<TypedLine> lines(2);
+    lines[1].typed = 5;
+    TypeSession(*s, lines);
+    std::string what = c.what;
+    if (const std::size_t at = what.find("{data}"); at != std::string::npos) {
+      what.replace(at, 6, data.string());
+    }
+    const std::string told = "Tapir: practice history " + database.string() + ": " + what;
+    const std::string& transcript = s->Transcript();
+    const std::size_t at = transcript.find(told);
+    ASSERT_NE(at, std::string::npos) << told << "\n" << transcript.substr(transcript.size() / 2);
+    EXPECT_NE(transcript.find("; this session was not kept.", at), std::string::npos);
+    // After the session's own closing line.
+    EXPECT_LT(transcript.find("Tapir: 1 line,"), at);
+    holder.reset();
+    fs::permissions(data, fs::perms::owner_all);
+    if (!c.bytes.empty()) {
+      EXPECT_TRUE(home.Read("data/history.sqlite3") == c.bytes) << "the file was changed";
+    }
+    if (c.place == Place::kFolder) {
+      EXPECT_TRUE(fs::is_empty(file));
+    }
+  }
+}
+
+TEST(HistoryEndToEnd, AFullDiskKeepsTheLinesWrittenBeforeItAndTellsSo) {
+  TempDir home;
+  TempDir dir;
+  WriteLanguage(dir);
+  const fs::path database = home.path() / "history.sqlite3";
+  SessionOptions options;
+  options.dir = dir.path();
+  options.env = HomeEnvironment(home.path(), {"TAPIR_HISTORY=" + database.string()});
+  // Room for the schema and a line or two in the write-ahead log, not for five.
+  options.file_size_limit = 48 * 1024;
+  PtySession s(TrainerBinary(), std::move(options));
+  std::vector<TypedLine> lines(5);
+  TypeSession(s, lines);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string& transcript = s.Transcript();
+  const std::string told =
+      "Tapir: practice history " + database.string() + ": a line could not be written: ";
+  const std::size_t at = transcript.find(told);
+  ASSERT_NE(at, std::string::npos) << transcript.substr(transcript.size() / 2);
+  const std::size_t part = transcript.find("; this session was kept only in part (", at);
+  ASSERT_NE(part, std::string::npos) << transcript.substr(at);
+  const int kept = std::stoi(transcript.substr(part + 38));
+  EXPECT_GE(kept, 1);
+  EXPECT_LT(kept, 5);
+  platform::SqliteDatabase db(database.string(), SQLITE_OPEN_READWRITE);
+  EXPECT_EQ(db.QueryInteger("SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"),
+            1);
+  platform::SqliteStatement texts = db.Prepare("SELECT text FROM line ORDER BY id");
+  for (int i = 0; i < kept; ++i) {
+    ASSERT_TRUE(texts.Step());
+    EXPECT_EQ(texts.Text(0), lines[static_cast<std::size_t>(i)].text);
+  }
+  EXPECT_FALSE(texts.Step());
+}
+
+// Types the rest of the line from `from`, waiting for its echo, then Enter and the next line.
+std::string FinishLine(PtySession& s, const std::string& line, int from) {
+  if (!TypeLine(s, line, from, kLineLength)) return {};
+  s.Send("\r");
+  return WaitForLine(s, "asd", line);
+}
+
+TEST(HistoryEndToEnd, KilledAtRandomMomentsTheDatabaseStaysWholeAndKeepsEveryFinishedLine) {
+  TempDir home;
+  TempDir dir;
+  WriteLanguage(dir);
+  const fs::path database = home.path() / "history.sqlite3";
+  std::mt19937 random(std::random_device{}());
+  std::vector<std::string> finished;  // lines whose end the screen showed
+  int sessions = 0;
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    auto s = StartTrainer(dir, {}, HomeEnvironment(home.path(), {"TAPIR_HISTORY=" + database.string()}));
+    std::string line = WaitForLine(*s);
+    ASSERT_FALSE(line.empty());
+    ++sessions;
+    for (int whole = std::uniform_int_distribution<int>(0, 1)(random); whole > 0; --whole) {
+      const std::string next = FinishLine(*s, line, 1);
+      ASSERT_FALSE(next.empty());
+      finished.push_back(line);
+      line = next;
+    }
+    // The rest of a line sent at once, and the kill at some moment around its end, when its
+    // transaction may be under way.
+    const int from = std::uniform_int_distribution<int>(60, kLineLength)(random);
+    ASSERT_TRUE(TypeLine(*s, line, 1, from - 1));
+    s->Send(line.substr(static_cast<std::size_t>(from - 1)));
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20000)(random)));
+    s->Signal(SIGKILL);
+    EXPECT_EQ(s->WaitExit(), -SIGKILL);
+  }
+  platform::SqliteDatabase db(database.string(), SQLITE_OPEN_READWRITE);
+  EXPECT_EQ(db.QueryInteger("SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"),
+            1);
+  EXPECT_EQ(db.QueryInteger("SELECT count(*) FROM session WHERE ended_ms IS NULL"), sessions);
+  for (const std::string& line : finished) {
+    platform::SqliteStatement find =
+        db.Prepare("SELECT count(*) FROM line WHERE text = ? AND finished = 1");
+    find.Bind(1, line);
+    ASSERT_TRUE(find.Step());
+    EXPECT_EQ(find.Integer(0), 1) << line;
+  }
+  // Beyond those, at most the line each kill cut into.
+  const std::int64_t lines = db.QueryInteger("SELECT count(*) FROM line");
+  EXPECT_GE(lines, static_cast<std::int64_t>(finished.size()));
+  EXPECT_LE(lines, static_cast<std::int64_t>(finished.size()) + sessions);
+  EXPECT_EQ(db.QueryInteger("SELECT count(*) FROM line WHERE session_id NOT IN (SELECT id FROM session)"),
+            0);
+}
+
+TEST(HistoryEndToEnd, TwoSessionsAtOnceBothRecordEverything) {
+  TempDir home;
+  TempDir dir;
+  WriteLanguage(dir);
+  const fs::path database = home.path() / "history.sqlite3";
+  const Environment env = HomeEnvironment(home.path(), {"TAPIR_HISTORY=" + database.string()});
+  auto first = StartTrainer(dir, {}, env);
+  auto second = StartTrainer(dir, {}, env);
+  std::string lines[2] = {WaitForLine(*first), WaitForLine(*second)};
+  ASSERT_FALSE(lines[0].empty());
+  ASSERT_FALSE(lines[1].empty());
+  std::vector<std::string> typed[2];
+  PtySession* sessions[2] = {first.get(), second.get()};
+  for (int round = 0; round < 4; ++round) {
+    // Both lines end together, so that their transactions meet.
+    for (int i = 0; i < 2; ++i) sessions[i]->Send(lines[i] + "\r");
+    for (int i = 0; i < 2; ++i) {
+      typed[i].push_back(lines[i]);
+      lines[i] = WaitForLine(*sessions[i], "asd", lines[i]);
+      ASSERT_FALSE(lines[i].empty());
+    }
+  }
+  for (PtySession* s : sessions) {
+    s->Send("\x1b");
+    ASSERT_TRUE(s->WaitFor("the farewell screen", [&] { return s->RowText(1) == kTitle; }));
+    s->Send("x");
+    EXPECT_EQ(s->WaitExit(), 0);
+    EXPECT_EQ(s->Transcript().find("practice history"), std::string::npos)
+        << s->Transcript().substr(s->Transcript().rfind("Tapir:"));
+  }
+  platform::SqliteDatabase db(database.string(), SQLITE_OPEN_READONLY);
+  EXPECT_EQ(db.QueryInteger("SELECT count(*) FROM session WHERE ended_ms IS NOT NULL"), 2);
+  for (const auto& session_lines : typed) {
+    for (const std::string& line : session_lines) {
+      platform::SqliteStatement find = db.Prepare(
+          "SELECT count(DISTINCT session_id) FROM line WHERE text = ? AND finished = 1");
+      find.Bind(1, line);
+      ASSERT_TRUE(find.Step());
+      EXPECT_EQ(find.Integer(0), 1) << line;
+    }
+  }
+  EXPECT_EQ(db.QueryInteger("SELECT count(*) FROM line"), 8);
+  EXPECT_EQ(db.QueryInteger("SELECT count(DISTINCT session_id) FROM line"), 2);
+}
+
+TEST(HistoryEndToEnd, DrillWeakestComposesTheFirstLineFromTheHistorysWeakestLetter) {
+  TempDir home;
+  TempDir dir;
+  WriteLanguage(dir);
+  const fs::path database = home.path() / "history.sqlite3";
+  {
+    // Twenty lines in which every d was missed once, nothing else.
+    platform::SqliteHistoryStore store(database.string());
+    ASSERT_TRUE(store.BeginSession({.Start = {}, .Language = "eng", .AlphabetTitle = "",
+                                    .Layout = "", .ProgramVersion = ""}));
+    platform::HistoryLine line;
+    for (char32_t letter : std::u32string(U"asdasdasd")) {
+      platform::HistoryKey key;
+      key.Expected = letter;
+      if (letter == U'd') {
+        key.Typed = U'f';
+        line.Keys.push_back(key);
+        key.Typed.reset();
+      }
+      line.Keys.push_back(key);
+    }
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(store.RecordLine(line));
+  }
+  // The share of d in the first line: about a third of a line from three letters drawn alike,
+  // about eight tenths with d weighted as a letter just missed.
+  for (const bool drill : {false, true}) {
+    SCOPED_TRACE(drill ? "drill-weakest = on" : "drill-weakest = off");
+    WriteSettings(home, drill ? "history = on\ndrill-weakest = on\n" : "history = on\n");
+    auto s = StartTrainer(dir, {}, HomeEnvironment(home.path(), {"TAPIR_HISTORY=" + database.string()}));
+    const std::string line = WaitForLine(*s);
+    ASSERT_FALSE(line.empty());
+    const auto ds = std::count(line.begin(), line.end(), 'd');
+    if (drill) {
+      EXPECT_GT(ds, 44) << line;
+    } else {
+      EXPECT_LT(ds, 44) << line;
+    }
+    s->Send("\x1b");
+    ASSERT_TRUE(s->WaitFor("the farewell screen", [&] { return s->RowText(1) == kTitle; }));
+    s->Send("x");
+    EXPECT_EQ(s->WaitExit(), 0);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "platform/sqlite/sqlite_history_store.hpp"
 
+#include <algorithm>
+#include <map>
+#include <utility>
+
 #include "platform/sqlite/history_schema.hpp"
 
 namespace tapir::platform {
@@ -89,6 +93,56 @@ bool SqliteHistoryStore::EndSession(HistoryTime end) {
         .Bind(3, session_id_)
         .Run();
   });
+}
+
+std::vector<char32_t> WeakestLetters(SqliteDatabase& db, const std::string& language) {
+  struct Tally {
+    std::int64_t keys = 0;
+    std::int64_t wrong = 0;
+  };
+  std::map<char32_t, Tally> letters;
+  SqliteStatement lines = db.Prepare(
+      "SELECT line.keys FROM line JOIN session ON session.id = line.session_id"
+      " WHERE session.language = ? ORDER BY line.id DESC LIMIT ?");
+  lines.Bind(1, language).Bind(2, std::int64_t{kWeakestOverLines});
+  while (lines.Step()) {
+    const std::optional<std::vector<HistoryKey>> keys = DecodeHistoryKeys(lines.Blob(0));
+    if (!keys) continue;
+    for (const HistoryKey& key : *keys) {
+      Tally& tally = letters[key.Expected];
+      ++tally.keys;
+      if (key.Typed) ++tally.wrong;
+    }
+  }
+  std::vector<std::pair<char32_t, Tally>> ranked;
+  for (const auto& [letter, tally] : letters) {
+    if (tally.keys >= kWeakestLeastKeys && tally.wrong > 0 && letter != U' ') {
+      ranked.emplace_back(letter, tally);
+    }
+  }
+  std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+    // a.wrong / a.keys > b.wrong / b.keys, in integers.
+    const std::int64_t left = a.second.wrong * b.second.keys;
+    const std::int64_t right = b.second.wrong * a.second.keys;
+    if (left != right) return left > right;
+    if (a.second.keys != b.second.keys) return a.second.keys > b.second.keys;
+    return a.first < b.first;
+  });
+  std::vector<char32_t> weakest;
+  for (const auto& entry : ranked) {
+    if (weakest.size() == static_cast<std::size_t>(kWeakestLetters)) break;
+    weakest.push_back(entry.first);
+  }
+  return weakest;
+}
+
+std::vector<char32_t> SqliteHistoryStore::WeakestLettersOf(const std::string& language) {
+  if (db_ == nullptr || !failure_.empty()) return {};
+  try {
+    return WeakestLetters(*db_, language);
+  } catch (const SqliteError&) {
+    return {};
+  }
 }
 
 std::string HistoryFailureLine(const SqliteHistoryStore& store) {

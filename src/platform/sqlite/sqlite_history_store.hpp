@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/history.hpp"
 #include "platform/sqlite/sqlite_database.hpp"
@@ -29,6 +30,8 @@ class SqliteHistoryStore : public HistoryStore {
   const std::string& Failure() const { return failure_; }
   std::uint32_t LinesRecorded() const { return lines_recorded_; }
   const std::string& Path() const { return path_; }
+  // The history's weakest letters in the language (WeakestLetters); none when it cannot be read.
+  std::vector<char32_t> WeakestLettersOf(const std::string& language);
 
  private:
   // Runs `write` in one BEGIN IMMEDIATE transaction; a failure rolls it back and is kept.
@@ -41,6 +44,15 @@ class SqliteHistoryStore : public HistoryStore {
   std::uint32_t lines_recorded_ = 0;
   std::string failure_;
 };
+
+// The rule by which a session drills the weakest letters: over the language's last
+// kWeakestOverLines lines, the letters awaited at least kWeakestLeastKeys times, by their share
+// of wrong keys (highest first; more keys, then the lower code point, break a tie), at most
+// kWeakestLetters of them, each with at least one wrong key.
+inline constexpr int kWeakestOverLines = 100;
+inline constexpr int kWeakestLeastKeys = 10;
+inline constexpr int kWeakestLetters = 5;
+std::vector<char32_t> WeakestLetters(SqliteDatabase& db, const std::string& language);
 
 // The line told after the farewell screen when the recording failed, or empty: what happened,
 // and whether the session was kept in part or not at all.
