@@ -25,6 +25,12 @@ class Reader {
 
   // A varint of at most `limit`; nothing when cut short, longer than needed or above limit.
   std::optional<std::uint64_t> Varint(std::uint64_t limit) {
+    // Most values take one byte.
+    if (next_ < blob_.size() && blob_[next_] < 0x80) {
+      const std::uint64_t byte = blob_[next_++];
+      if (byte > limit) return std::nullopt;
+      return byte;
+    }
     std::uint64_t value = 0;
     // Every value kept fits 32 bits, so five bytes at most.
     for (unsigned shift = 0; shift < 35 && next_ < blob_.size(); shift += 7) {
@@ -70,6 +76,7 @@ std::optional<std::vector<HistoryKey>> DecodeHistoryKeys(std::span<const std::ui
   constexpr std::uint64_t kU32 = std::numeric_limits<std::uint32_t>::max();
   Reader in(blob.subspan(1));
   std::vector<HistoryKey> keys;
+  keys.reserve(blob.size() / 5);  // a right key takes five bytes or more
   while (!in.AtEnd()) {
     HistoryKey key;
     const auto flags = in.Varint(kWrong | kTimed | kBeat);

@@ -137,6 +137,13 @@ constexpr TextAttribute kHeatColors[] = {0x2F, 0x6F, 0x5F, 0x4F};
 constexpr TextAttribute kNoKeysColor = 0x70;
 constexpr TextAttribute kLegendColor = 0x07;
 
+std::optional<int> FingerAt(int picture_row, int offset) {
+  for (const FingerRun& run : kFingerRuns) {
+    if (run.picture_row == picture_row && run.offset + 1 == offset) return run.finger;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 TextAttribute HeatColor(const KeyErrors& errors) {
@@ -196,6 +203,28 @@ void ClearHeatLegend(platform::Console& console, const langdata::ColorSettings& 
   console.GotoXY(1, kHeatLegendRow);
   console.ClearToEndOfLine();
   console.GotoXY(column, row);
+}
+
+std::vector<PictureKey> PictureKeys(const langdata::LanguageTexts& texts) {
+  std::vector<PictureKey> keys;
+  for (int r = 0; r < 3; ++r) {
+    const LetterRow& letters = kLetterRows[r];
+    const ShortString& text = texts.KeyRows[r];
+    for (int k = 0; k < letters.keys && static_cast<std::size_t>(k) < text.size(); ++k) {
+      const int offset = letters.first_offset + 4 * k;
+      keys.push_back({kKeyboardColumn + offset, kKeyboardRow + letters.picture_row, text[k],
+                      FingerAt(letters.picture_row, offset)});
+    }
+  }
+  for (std::size_t k = 0; k < kNumberKeys; ++k) {
+    const int offset = 2 + 4 * static_cast<int>(k);
+    const std::uint8_t label = texts.NumberRow.empty() ? kKeyboardPicture[1][offset]
+                               : k < texts.NumberRow.size() ? texts.NumberRow[k]
+                                                            : std::uint8_t{' '};
+    if (label != ' ') keys.push_back({kKeyboardColumn + offset, kKeyboardRow + 1, label,
+                                      FingerAt(1, offset)});
+  }
+  return keys;
 }
 
 void DrawKeyboard(platform::Console& console, bool keyboard_visible,

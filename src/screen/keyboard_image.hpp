@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "langdata/settings.hpp"
 #include "platform/console.hpp"
@@ -38,5 +40,18 @@ void DrawKeyboardHeat(platform::Console& console, const langdata::LanguageTexts&
 
 // Blanks the legend's row in ScreenColor.
 void ClearHeatLegend(platform::Console& console, const langdata::ColorSettings& colors);
+
+// A key of the picture as DrawKeyboard places it: the screen cell of its label, the label's byte
+// and the finger that strikes it (0 = left little ... 7 = right little; none for a key the picture
+// gives no finger).
+struct PictureKey {
+  int column = 0;
+  int row = 0;
+  std::uint8_t label = 0;
+  std::optional<int> finger;
+};
+
+// The labelled keys of the picture: the three letter rows, then the number row's keys.
+std::vector<PictureKey> PictureKeys(const langdata::LanguageTexts& texts);
 
 }  // namespace tapir::screen

@@ -33,6 +33,24 @@ constexpr std::array kOptions = {
     OptionEntry{"--version", CommandAction::Version, "show the version and licence and exit"},
     OptionEntry{"--list", CommandAction::List,
                 "list the languages found: name, alphabet, folder; and exit"},
+    OptionEntry{"--report", CommandAction::Report,
+                "print the progress report of the practice history and exit"},
+};
+
+// The options of --report that take a value, as "--days 7" or "--days=7".
+struct ValueOption {
+  std::string_view Name;
+  std::optional<std::string> ReportArguments::*Field;
+  std::string_view Value;
+  std::string_view Help;
+};
+constexpr std::array kReportOptions = {
+    ValueOption{"--days", &ReportArguments::Days, "N", "only the last N days, today included"},
+    ValueOption{"--since", &ReportArguments::Since, "DATE", "only from that day on (YYYY-MM-DD)"},
+    ValueOption{"--export", &ReportArguments::Export, "csv",
+                "the lines as CSV instead (csv-keys: the keys)"},
+    ValueOption{"--plot", &ReportArguments::Plot, "STYLE",
+                "blocks (the default), braille, or ascii"},
 };
 
 constexpr std::string_view kEndOfOptions = "--";
@@ -95,6 +113,16 @@ Practice history:
   line it cannot take stops the program, naming the file and the line.
   A history that cannot be kept is told after the session's closing line.
 
+Progress report:
+  tapir --report prints the practice history's figures to standard output,
+  each language and layout apart: totals; per day (weeks before the last 30
+  days) the speed, errors and rhythm, with plots; the keyboard's error rate
+  and mean time per key; the weakest letters, slowest pairs and commonest
+  confusions; records; the rhythm of each finger-to-finger transition; and
+  the keys against the metronome's beat. Colour on a terminal only, never
+  with NO_COLOR; ASCII plots on the Linux console. It reads the database
+  that the history is kept in (even with the history off), never writes it.
+
 Sound:
   Clicks, beeps and the metronome go through SDL2's audio, loaded with the
   first tone; SDL picks the output unless SDL_AUDIODRIVER names one. With no
@@ -120,11 +148,13 @@ Environment:
                     COLORTERM=truecolor says, the nearest ones with 256);
                     rgb: the PC's exactly on a 256-colour terminal that
                     takes RGB values but does not say so
+  NO_COLOR          set and not empty: the report is printed without colour
   XDG_DATA_HOME, XDG_DATA_DIRS, XDG_CONFIG_HOME, HOME: the search path above
 
 Exit status:
-  0    after the farewell screen, or after --help, --version, --list
-  1    the four-gram table is missing or unusable, or the terminal is unusable
+  0    after the farewell screen, or after --help, --version, --list, --report
+  1    the four-gram table is missing or unusable, or the terminal is unusable;
+       --report: there is no practice history, or it cannot be read
   2    the command line, tapir.conf or TAPIR_HISTORY cannot be understood
   73   the sound recording cannot be made, or it stopped short
   106  an invalid number in a data file
@@ -161,7 +191,12 @@ void PrintHelp(std::ostream& out) {
   }
   out << "  " << Padded(kEndOfOptions, kOptionWidth)
       << "end of options: the next argument is the language name\n"
-      << kHelpBody;
+      << "\nReport options (tapir --report [OPTION]... [LANGUAGE]):\n";
+  for (const ValueOption& option : kReportOptions) {
+    out << "  " << Padded(std::string(option.Name) + " " + std::string(option.Value), 15)
+        << option.Help << '\n';
+  }
+  out << kHelpBody;
 }
 
 void PrintVersion(std::ostream& out) {
@@ -214,6 +249,23 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       ++next;
       break;
     }
+    const auto value_option =
+        std::find_if(kReportOptions.begin(), kReportOptions.end(), [&](const ValueOption& e) {
+          return argument == e.Name || (argument.starts_with(e.Name) && argument[e.Name.size()] == '=');
+        });
+    if (value_option != kReportOptions.end()) {
+      std::optional<std::string>& field = command.Report.*(value_option->Field);
+      if (argument.size() > value_option->Name.size()) {
+        field = argument.substr(value_option->Name.size() + 1);
+      } else if (next + 1 < arguments.size()) {
+        field = arguments[++next];
+      } else {
+        command.Action = CommandAction::Usage;
+        command.Error = "tapir: option '" + argument + "' needs a value";
+        return command;
+      }
+      continue;
+    }
     const auto option = std::find_if(kOptions.begin(), kOptions.end(), [&](const OptionEntry& e) {
       return e.Name == argument || (!e.Short.empty() && e.Short == argument);
     });
@@ -226,6 +278,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   }
   command.LanguageArguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(next),
                                    arguments.end());
+  const ReportArguments& report = command.Report;
+  if (command.Action != CommandAction::Report && command.Action != CommandAction::Usage &&
+      (report.Days || report.Since || report.Export || report.Plot)) {
+    const auto given = std::find_if(kReportOptions.begin(), kReportOptions.end(),
+                                    [&](const ValueOption& e) { return bool(report.*(e.Field)); });
+    command.Action = CommandAction::Usage;
+    command.Error = "tapir: option '" + std::string(given->Name) + "' goes with --report";
+  }
   return command;
 }
 
@@ -250,7 +310,8 @@ ProgramEnvironment ReadProgramEnvironment(std::string executable) {
                    variable("TERMINFO"), variable("TMPDIR")},
       .settings = {},
       .history = {},
-      .settings_error = {}};
+      .settings_error = {},
+      .no_color = !variable("NO_COLOR").empty()};
   const langdata::SearchEnvironment& search = environment.search;
   const std::string settings_path = UserSettingsPath(search.Home, search.XdgConfigHome);
   if (!settings_path.empty()) {
@@ -322,6 +383,7 @@ int RunInfoAction(const CommandLine& command, const langdata::SearchEnvironment&
       err << command.Error << "\nTry 'tapir --help' for more information.\n";
       return kUsageStatus;
     case CommandAction::Train:
+    case CommandAction::Report:
       break;
   }
   out.flush();

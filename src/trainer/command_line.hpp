@@ -18,13 +18,22 @@ namespace tapir::trainer {
 // Exit status of a command line that cannot be understood.
 inline constexpr int kUsageStatus = 2;
 
-enum class CommandAction { Train, Help, Version, List, Usage };
+enum class CommandAction { Train, Help, Version, List, Report, Usage };
 
 // What the command line asks for. A first argument beginning with "--", or "-h" (--help), is an
 // option, and so is each one after it that is one; "--" alone ends the options. Everything else is left, as
 // typed, for the trainer to take its language name from.
+// The options of --report, as typed; checked when the report is made.
+struct ReportArguments {
+  std::optional<std::string> Days;    // --days N
+  std::optional<std::string> Since;   // --since YYYY-MM-DD
+  std::optional<std::string> Export;  // --export csv | csv-keys
+  std::optional<std::string> Plot;    // --plot blocks | braille | ascii
+};
+
 struct CommandLine {
   CommandAction Action = CommandAction::Train;
+  ReportArguments Report;
   std::vector<std::string> LanguageArguments;
   std::string Error;  // for CommandAction::Usage: what was wrong, one line
 };
@@ -42,6 +51,7 @@ struct ProgramEnvironment {
   UserSettings settings;
   std::optional<std::string> history;
   std::string settings_error;  // a fault of the file or of TAPIR_HISTORY: a usage error
+  bool no_color = false;  // NO_COLOR set and not empty
 };
 
 // The settings file's text: none when there is no file (the defaults hold); an error when there

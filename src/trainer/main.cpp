@@ -3,7 +3,11 @@
 // ends, the terminal is restored, the tone stops, and only then is a closing message printed, so
 // it stays readable on the normal screen.
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -21,6 +25,7 @@
 #include "platform/posix/posix_file_service.hpp"
 #include "platform/posix/thread_timer.hpp"
 #include "platform/program_exit.hpp"
+#include "platform/sqlite/history_reader.hpp"
 #include "platform/sqlite/sqlite_history_store.hpp"
 #include "platform/std_random.hpp"
 #include "platform/terminal/rgb_description.hpp"
@@ -29,6 +34,7 @@
 #include "platform/time_of_day.hpp"
 #include "platform/video_memory.hpp"
 #include "trainer/command_line.hpp"
+#include "trainer/report_command.hpp"
 #include "trainer/trainer.hpp"
 
 namespace {
@@ -136,6 +142,28 @@ const tapir::platform::SystemHistoryClock kHistoryClock;
   trainer.Run();
 }
 
+// This moment with the local time's offset from UTC.
+tapir::platform::HistoryTime Now() {
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  const std::int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
+  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  return {ms, static_cast<std::int32_t>(local.tm_gmtoff / 60)};
+}
+
+int RunReport(const tapir::trainer::CommandLine& command,
+              const tapir::trainer::ProgramEnvironment& environment) {
+  using namespace tapir;
+  platform::PosixFileService files;
+  const trainer::HistoryOpener open = [](const std::string& path, std::string& error) {
+    return std::unique_ptr<platform::HistorySource>(platform::SqliteHistoryReader::Open(path, error));
+  };
+  return trainer::RunReport(command, environment, files, open,
+                            {.terminal = isatty(STDOUT_FILENO) == 1, .now = Now()}, std::cout,
+                            std::cerr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,11 +177,13 @@ int main(int argc, char** argv) {
   platform::ToneOutputNotes tone_notes;
   std::unique_ptr<platform::SqliteHistoryStore> history;
   try {
+    // A fault of the settings stops the run, or the report, before anything is taken over.
+    if ((command.Action == trainer::CommandAction::Train ||
+         command.Action == trainer::CommandAction::Report) &&
+        !environment.settings_error.empty()) {
+      throw ProgramExit(trainer::kUsageStatus, environment.settings_error);
+    }
     if (command.Action == trainer::CommandAction::Train) {
-      // A fault of the settings stops the run before anything is taken over.
-      if (!environment.settings_error.empty()) {
-        throw ProgramExit(trainer::kUsageStatus, environment.settings_error);
-      }
       // The history is opened (and SQLite loaded) only when it is on; a failure is told at the
       // end.
       if (environment.history) {
@@ -161,6 +191,7 @@ int main(int argc, char** argv) {
       }
       RunProgram(command.LanguageArguments, environment, tone_notes, history.get());
     }
+    if (command.Action == trainer::CommandAction::Report) return RunReport(command, environment);
     platform::PosixFileService files;
     status = trainer::RunInfoAction(command, environment.search, files, std::cout, std::cerr);
   } catch (const ProgramExit& exit) {

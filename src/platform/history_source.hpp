@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/history.hpp"
+
+namespace tapir::platform {
+
+// A recorded session as the history hands it back.
+struct StoredSession {
+  std::int64_t Id = 0;
+  HistoryTime Start{};
+  std::string Language{};
+  std::string AlphabetTitle{};
+  std::string Layout{};
+};
+
+// A recorded line as the history hands it back; the text is valid during the call only.
+struct StoredLine {
+  std::int64_t Id = 0;
+  std::int64_t SessionId = 0;
+  HistoryTime End{};
+  std::string_view Text{};
+  bool Finished = false;
+  std::uint32_t Characters = 0;
+  std::uint32_t Errors = 0;
+  std::optional<std::int32_t> Speed{};
+  std::optional<std::int32_t> Rhythm{};
+  double Seconds = 0;
+  std::int64_t Ticks = 0;
+  bool MetronomeOn = false;
+  std::int32_t MetronomeTempo = 0;
+};
+
+// Which records a reading takes: the sessions of one language only, and the lines that ended on
+// or after a local day (days since 1970-01-01, counted in each line's own local time).
+struct HistoryQuery {
+  std::optional<std::string> Language;
+  std::optional<std::int64_t> FirstLocalDay;
+};
+
+// Receives the records of a reading: every session (of the language asked for) first, then its
+// lines in the order they were recorded, each with its keys.
+class HistoryVisitor {
+ public:
+  virtual ~HistoryVisitor() = default;
+  virtual void Session(const StoredSession& session) = 0;
+  virtual void Line(const StoredLine& line, std::span<const HistoryKey> keys) = 0;
+};
+
+// Where the practice history is read from: the SQLite database (platform/sqlite/
+// history_reader.hpp); the tests' fake is support/memory_history_source.hpp. Streams the records one at
+// a time, so that no more than one line's keys are held. Returns the empty text, or what made
+// the reading fail, one line.
+class HistorySource {
+ public:
+  virtual ~HistorySource() = default;
+  virtual std::string Read(const HistoryQuery& query, HistoryVisitor& visitor) = 0;
+};
+
+// The day number of a moment in its own local time (days since 1970-01-01, negative before).
+constexpr std::int64_t LocalDay(HistoryTime time) {
+  const std::int64_t local = time.UnixMilliseconds + std::int64_t{time.OffsetMinutes} * 60000;
+  return local >= 0 ? local / 86400000 : -((-local + 86399999) / 86400000);
+}
+
+}  // namespace tapir::platform

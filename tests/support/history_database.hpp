@@ -1,0 +1,35 @@
+#pragma once
+
+// Practice-history databases for the tests, made with SQLite from SQL text such as the fixture
+// tests/report/fixture.sql.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace tapir::support {
+
+// The fixture's SQL: schema version 1 and a few sessions.
+inline std::string HistoryFixtureSql() {
+  const char* source_dir = std::getenv("TAPIR_SOURCE_DIR");
+  std::ifstream in(std::string(source_dir ? source_dir : ".") + "/tests/report/fixture.sql");
+  if (!in) ADD_FAILURE() << "no fixture.sql";
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Creates the database at `path` by running the SQL.
+inline void MakeDatabase(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  const int status = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+  EXPECT_EQ(status, SQLITE_OK) << (error ? error : "");
+  sqlite3_free(error);
+  sqlite3_close(db);
+}
+
+}  // namespace tapir::support
