@@ -401,7 +401,7 @@ TEST_F(GeneratorTest, LettersOutsideTheSetAreNeverDrawnAndDeadEndsBackOff) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     WriteFile("t.gl4", FourGramTable(4, c.counts));
-    state = {.Context = {1, 1, 1}, .FirstCall = false};
+    state = {.Context = {1, 1, 1}, .FirstCall = false, .Shorter = {}};  // a new table: a new run
     fakes::ScriptedRandom random;
     random.uniform = {c.u};
     EXPECT_EQ(Generate(1, random, c.letters).str(), c.line);

@@ -1,0 +1,38 @@
+#pragma once
+
+// An in-memory practice history for the lesson: occurrences by letter, progress by key, and a
+// count of the saves.
+
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "lesson/lesson_history.hpp"
+
+namespace tapir::fakes {
+
+class MemoryLessonHistory : public lesson::LessonHistory {
+ public:
+  std::map<char32_t, std::vector<lesson::LetterOccurrence>> occurrences;
+  std::map<std::pair<std::string, std::string>, lesson::LessonProgress> progress;
+  int saves = 0;
+
+  std::vector<lesson::LetterOccurrence> LastOccurrences(char32_t letter,
+                                                        std::size_t count) override {
+    const std::vector<lesson::LetterOccurrence>& all = occurrences[letter];
+    const std::size_t from = all.size() > count ? all.size() - count : 0;
+    return {all.begin() + static_cast<std::ptrdiff_t>(from), all.end()};
+  }
+  std::optional<lesson::LessonProgress> LoadProgress(const lesson::LessonKey& key) override {
+    const auto found = progress.find({key.language, key.layout});
+    if (found == progress.end()) return std::nullopt;
+    return found->second;
+  }
+  void SaveProgress(const lesson::LessonKey& key, const lesson::LessonProgress& p) override {
+    ++saves;
+    progress[{key.language, key.layout}] = p;
+  }
+};
+
+}  // namespace tapir::fakes
