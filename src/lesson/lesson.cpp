@@ -25,7 +25,7 @@ Lesson::Lesson(LessonPlan plan, const LessonSettings& settings, const platform::
   const auto wanted = static_cast<std::size_t>(settings_.occurrences);
   for (std::size_t i = 0; i < plan_.letters.size(); ++i) {
     const std::vector<LetterOccurrence> last =
-        history_.LastOccurrences(page.ToUnicode(plan_.letters[i].letter), wanted);
+        history_.LastOccurrences(key_, page.ToUnicode(plan_.letters[i].letter), wanted);
     const std::size_t skip = last.size() > wanted ? last.size() - wanted : 0;
     recent_[i].assign(last.begin() + static_cast<std::ptrdiff_t>(skip), last.end());
   }
@@ -99,6 +99,19 @@ std::optional<Mastery> Lesson::MasteryOf(std::uint8_t letter) const {
   const std::optional<std::size_t> index = IndexOf(letter);
   if (!index) return std::nullopt;
   return MasteryAt(*index);
+}
+
+std::optional<KeyState> Lesson::KeyStateOf(std::uint8_t letter) const {
+  const std::optional<std::size_t> index = IndexOf(letter);
+  if (!index) return std::nullopt;
+  if (*index >= unlocked_) return KeyState::kLocked;
+  if (*index + 1 == unlocked_) return KeyState::kNewest;
+  const Mastery mastery = MasteryAt(*index);
+  if (mastery.mastered) return KeyState::kMastered;
+  if (mastery.occurrences > 0 && mastery.error_percent > settings_.error_limit) {
+    return KeyState::kMissed;
+  }
+  return KeyState::kLearning;
 }
 
 namespace {

@@ -17,6 +17,15 @@
 
 namespace tapir::lesson {
 
+// A letter's key as the lesson shows it.
+enum class KeyState {
+  kLocked,
+  kNewest,    // the letter unlocked last, being drilled
+  kMastered,  // unlocked and mastered
+  kMissed,    // unlocked, missed more often than the limit allows
+  kLearning,  // unlocked, too few occurrences yet or too slow
+};
+
 // What a finished line did to the lesson.
 struct LineOutcome {
   bool unlocked = false;  // the next letter of the plan was unlocked
@@ -53,6 +62,8 @@ class Lesson {
   // Whether the letter byte is one of the plan's, and then whether unlocked.
   std::optional<bool> IsUnlocked(std::uint8_t letter) const;
   std::optional<Mastery> MasteryOf(std::uint8_t letter) const;
+  // The key's state, for a letter of the plan.
+  std::optional<KeyState> KeyStateOf(std::uint8_t letter) const;
 
   // The two status rows, in the code page's bytes, at most 80 characters each: the letters
   // unlocked, then the target and the newest letter's progress.

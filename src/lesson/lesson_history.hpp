@@ -29,18 +29,26 @@ struct LessonProgress {
 class LessonHistory {
  public:
   virtual ~LessonHistory() = default;
-  // The letter's last `count` occurrences in the lines recorded, oldest first.
-  virtual std::vector<LetterOccurrence> LastOccurrences(char32_t letter, std::size_t count) = 0;
+  // The letter's last `count` occurrences, oldest first, in the lines recorded in that language
+  // and layout since its lessons last started over.
+  virtual std::vector<LetterOccurrence> LastOccurrences(const LessonKey& key, char32_t letter,
+                                                        std::size_t count) = 0;
   virtual std::optional<LessonProgress> LoadProgress(const LessonKey& key) = 0;
   virtual void SaveProgress(const LessonKey& key, const LessonProgress& progress) = 0;
+  // Starts the lessons over: no progress, and no occurrence before now counts any more.
+  virtual void ResetProgress(const LessonKey& key) = 0;
 };
 
 // A lesson without a history: nothing before the session, nothing kept after it.
 class NoLessonHistory final : public LessonHistory {
  public:
-  std::vector<LetterOccurrence> LastOccurrences(char32_t, std::size_t) override { return {}; }
+  std::vector<LetterOccurrence> LastOccurrences(const LessonKey&, char32_t,
+                                                std::size_t) override {
+    return {};
+  }
   std::optional<LessonProgress> LoadProgress(const LessonKey&) override { return std::nullopt; }
   void SaveProgress(const LessonKey&, const LessonProgress&) override {}
+  void ResetProgress(const LessonKey&) override {}
 };
 
 }  // namespace tapir::lesson

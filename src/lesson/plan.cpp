@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "langdata/generator.hpp"
+
 namespace tapir::lesson {
 
 namespace {
@@ -67,6 +69,20 @@ LessonPlan MakeLessonPlan(const langdata::Alphabet& alphabet,
     ++plan.first_lesson;
   }
   return plan;
+}
+
+}  // namespace tapir::lesson
+
+namespace tapir::lesson {
+
+std::optional<LessonPlan> PlanFromTable(platform::FileService& files, const std::string& table_file,
+                                        const langdata::Alphabet& alphabet,
+                                        const std::array<ShortString, 3>& key_rows,
+                                        const ShortString& number_row) {
+  const std::optional<std::vector<std::int64_t>> counts =
+      langdata::TableLetterCounts(files, table_file, alphabet);
+  if (!counts) return std::nullopt;
+  return MakeLessonPlan(alphabet, key_rows, number_row, *counts);
 }
 
 }  // namespace tapir::lesson

@@ -2,10 +2,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "langdata/alphabet.hpp"
+#include "platform/ports.hpp"
 #include "platform/short_string.hpp"
 
 namespace tapir::lesson {
@@ -56,5 +59,15 @@ inline constexpr int kFirstLessonShare = 40;
 LessonPlan MakeLessonPlan(const langdata::Alphabet& alphabet,
                           const std::array<ShortString, 3>& key_rows,
                           const ShortString& number_row, std::span<const std::int64_t> counts);
+
+}  // namespace tapir::lesson
+
+namespace tapir::lesson {
+
+// The plan from the table's letter counts, or nothing when the table cannot be read whole.
+std::optional<LessonPlan> PlanFromTable(platform::FileService& files, const std::string& table_file,
+                                        const langdata::Alphabet& alphabet,
+                                        const std::array<ShortString, 3>& key_rows,
+                                        const ShortString& number_row);
 
 }  // namespace tapir::lesson

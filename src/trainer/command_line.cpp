@@ -28,6 +28,12 @@ constexpr std::array kOptions = {
     OptionEntry{"--version", CommandAction::Version, "show the version and licence and exit"},
     OptionEntry{"--list", CommandAction::List,
                 "list the languages found: name, alphabet, folder; and exit"},
+    OptionEntry{"--learn", CommandAction::Train,
+                "lessons from the home row: a letter more as each is mastered"},
+    OptionEntry{"--plan", CommandAction::LessonPlan,
+                "with --learn: print the order the letters are taught in; exit"},
+    OptionEntry{"--reset", CommandAction::Train,
+                "with --learn: start the lessons over (asks first)"},
 };
 
 constexpr std::string_view kEndOfOptions = "--";
@@ -182,6 +188,7 @@ void PrintList(std::ostream& out, const std::vector<ListedLanguage>& languages) 
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine command;
+  bool plan = false;
   std::size_t next = 0;
   for (; next < arguments.size() && IsOption(arguments[next]); ++next) {
     const std::string& argument = arguments[next];
@@ -197,8 +204,27 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       command.Error = "tapir: unknown option '" + argument + "'";
       return command;
     }
-    if (command.Action == CommandAction::Train) command.Action = option->Action;
+    if (option->Name == "--learn") {
+      command.Learn = true;
+    } else if (option->Name == "--reset") {
+      command.Reset = true;
+    } else if (option->Name == "--plan") {
+      plan = true;
+    } else if (command.Action == CommandAction::Train) {
+      command.Action = option->Action;
+    }
   }
+  const auto usage = [&](const std::string& error) {
+    command.Action = CommandAction::Usage;
+    command.Error = error;
+    command.LanguageArguments.clear();
+    return command;
+  };
+  if ((plan || command.Reset) && !command.Learn) {
+    return usage(std::string("tapir: ") + (plan ? "--plan" : "--reset") + " goes with --learn");
+  }
+  if (plan && command.Reset) return usage("tapir: --plan and --reset do not go together");
+  if (plan && command.Action == CommandAction::Train) command.Action = CommandAction::LessonPlan;
   command.LanguageArguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(next),
                                    arguments.end());
   return command;
@@ -259,6 +285,7 @@ int RunInfoAction(const CommandLine& command, const langdata::SearchEnvironment&
       err << command.Error << "\nTry 'tapir --help' for more information.\n";
       return kUsageStatus;
     case CommandAction::Train:
+    case CommandAction::LessonPlan:  // needs the layout: main prints it
       break;
   }
   out.flush();

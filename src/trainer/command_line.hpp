@@ -16,13 +16,15 @@ namespace tapir::trainer {
 // Exit status of a command line that cannot be understood.
 inline constexpr int kUsageStatus = 2;
 
-enum class CommandAction { Train, Help, Version, List, Usage };
+enum class CommandAction { Train, Help, Version, List, LessonPlan, Usage };
 
 // What the command line asks for. A first argument beginning with "--", or "-h" (--help), is an
 // option, and so is each one after it that is one; "--" alone ends the options. Everything else is left, as
 // typed, for the trainer to take its language name from.
 struct CommandLine {
   CommandAction Action = CommandAction::Train;
+  bool Learn = false;  // --learn: lesson mode (with --plan, the action LessonPlan)
+  bool Reset = false;  // --learn --reset: the lesson starts over, once the user agrees
   std::vector<std::string> LanguageArguments;
   std::string Error;  // for CommandAction::Usage: what was wrong, one line
 };

@@ -27,6 +27,7 @@
 #include "platform/time_of_day.hpp"
 #include "platform/video_memory.hpp"
 #include "trainer/command_line.hpp"
+#include "trainer/lesson_mode.hpp"
 #include "trainer/trainer.hpp"
 
 namespace {
@@ -50,7 +51,7 @@ class KeyboardServed {
   tapir::platform::ToneGenerator& tone_;
 };
 
-[[noreturn]] void RunProgram(const std::vector<std::string>& arguments,
+[[noreturn]] void RunProgram(const tapir::trainer::CommandLine& command,
                              const tapir::trainer::ProgramEnvironment& environment,
                              tapir::platform::ToneOutputNotes& tone_notes) {
   using namespace tapir;
@@ -60,7 +61,8 @@ class KeyboardServed {
   // files in UTF-8 are refused before the terminal is taken over.
   platform::PosixFileService files;
   const langdata::DataLocation data =
-      langdata::LocateData(trainer::LanguageNameFromArguments(arguments), environment.search,
+      langdata::LocateData(trainer::LanguageNameFromArguments(command.LanguageArguments),
+                           environment.search,
                            langdata::OpensForReading(files));
   const std::string& language = data.LanguageBase;
   // A FIFO or a device is refused here already.
@@ -69,6 +71,25 @@ class KeyboardServed {
   langdata::CheckLanguageEncoding(files, language, page);
   std::optional<langdata::LayoutChoice> layout =
       langdata::LayoutFromEnvironment(files, page, environment.layout);
+  // Lessons: their progress is kept per language and layout; starting over is asked first,
+  // before the terminal is taken over.
+  lesson::NoLessonHistory lesson_history;
+  std::optional<trainer::LessonMode> lesson;
+  if (command.Learn) {
+    lesson = trainer::LessonMode{
+        .settings = {},
+        .history = &lesson_history,
+        .key = {trainer::LanguageNameFromArguments(command.LanguageArguments),
+                trainer::LessonLayoutName(environment.layout)},
+        .page = &page};
+    if (command.Reset) {
+      if (!trainer::ConfirmLessonReset(std::cin, std::cout, lesson->key,
+                                       lesson_history.LoadProgress(lesson->key))) {
+        throw ProgramExit(0, "Tapir: the lessons were kept as they were.");
+      }
+      lesson_history.ResetProgress(lesson->key);
+    }
+  }
   // So is a sound file that cannot be recorded to.
   const std::unique_ptr<platform::ToneGenerator> tone =
       platform::OpenToneOutput(environment.sound, tone_notes);
@@ -91,7 +112,7 @@ class KeyboardServed {
                                                  .tone = *tone,
                                                  .random = random,
                                                  .files = files},
-                           data, std::move(layout));
+                           data, std::move(layout), std::move(lesson));
   trainer.Run();
 }
 
@@ -108,10 +129,15 @@ int main(int argc, char** argv) {
   platform::ToneOutputNotes tone_notes;
   try {
     if (command.Action == trainer::CommandAction::Train) {
-      RunProgram(command.LanguageArguments, environment, tone_notes);
+      RunProgram(command, environment, tone_notes);
     }
     platform::PosixFileService files;
-    status = trainer::RunInfoAction(command, environment.search, files, std::cout, std::cerr);
+    if (command.Action == trainer::CommandAction::LessonPlan) {
+      status = trainer::PrintLessonPlan(command.LanguageArguments, environment, files, std::cout,
+                                        std::cerr);
+    } else {
+      status = trainer::RunInfoAction(command, environment.search, files, std::cout, std::cerr);
+    }
   } catch (const ProgramExit& exit) {
     status = exit.status();
     message = exit.message();

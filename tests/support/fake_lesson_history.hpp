@@ -1,7 +1,7 @@
 #pragma once
 
-// An in-memory practice history for the lesson: occurrences by letter, progress by key, and a
-// count of the saves.
+// An in-memory practice history for the lesson: occurrences by letter (of any key), progress by
+// key, and a count of the saves and resets.
 
 #include <map>
 #include <optional>
@@ -17,8 +17,9 @@ class MemoryLessonHistory : public lesson::LessonHistory {
   std::map<char32_t, std::vector<lesson::LetterOccurrence>> occurrences;
   std::map<std::pair<std::string, std::string>, lesson::LessonProgress> progress;
   int saves = 0;
+  int resets = 0;
 
-  std::vector<lesson::LetterOccurrence> LastOccurrences(char32_t letter,
+  std::vector<lesson::LetterOccurrence> LastOccurrences(const lesson::LessonKey&, char32_t letter,
                                                         std::size_t count) override {
     const std::vector<lesson::LetterOccurrence>& all = occurrences[letter];
     const std::size_t from = all.size() > count ? all.size() - count : 0;
@@ -32,6 +33,11 @@ class MemoryLessonHistory : public lesson::LessonHistory {
   void SaveProgress(const lesson::LessonKey& key, const lesson::LessonProgress& p) override {
     ++saves;
     progress[{key.language, key.layout}] = p;
+  }
+  void ResetProgress(const lesson::LessonKey& key) override {
+    ++resets;
+    progress.erase({key.language, key.layout});
+    occurrences.clear();
   }
 };
 

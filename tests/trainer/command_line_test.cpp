@@ -46,6 +46,38 @@ TEST(CommandLineTest, LeadingDoubleDashArgumentsAreOptionsTheRestIsTheLanguage) 
   }
 }
 
+TEST(CommandLineTest, LessonOptions) {
+  using enum CommandAction;
+  struct Case {
+    std::vector<std::string> arguments;
+    CommandAction action;
+    bool learn, reset;
+    std::vector<std::string> language;
+    const char* error = "";
+  };
+  const Case kCases[] = {
+      {{"--learn"}, Train, true, false, {}},
+      {{"--learn", "deu"}, Train, true, false, {"deu"}},
+      {{"--learn", "--plan", "rus"}, LessonPlan, true, false, {"rus"}},
+      {{"--plan", "--learn"}, LessonPlan, true, false, {}},
+      {{"--learn", "--reset"}, Train, true, true, {}},
+      {{"--learn", "--help"}, Help, true, false, {}},
+      {{"--plan"}, Usage, false, false, {}, "tapir: --plan goes with --learn"},
+      {{"--reset", "eng"}, Usage, false, true, {}, "tapir: --reset goes with --learn"},
+      {{"--learn", "--plan", "--reset"}, Usage, true, true, {},
+       "tapir: --plan and --reset do not go together"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const CommandLine command = ParseCommandLine(c.arguments);
+    EXPECT_EQ(command.Action, c.action);
+    EXPECT_EQ(command.Learn, c.learn);
+    EXPECT_EQ(command.Reset, c.reset);
+    EXPECT_EQ(command.LanguageArguments, c.language);
+    EXPECT_EQ(command.Error, c.error);
+  }
+}
+
 TEST(CommandLineTest, UsageErrorGoesToErrWithAHintAndStatus2) {
   fakes::MemoryFileService files;
   std::ostringstream out, err;
