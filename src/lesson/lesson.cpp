@@ -39,10 +39,9 @@ langdata::LetterSet Lesson::Letters() const {
 
 void Lesson::Drill(langdata::ErrorTally& tally) const {
   for (std::size_t i = 0; i < unlocked_; ++i) {
-    const bool newest = i + 1 == unlocked_;
-    if (!newest && MasteryAt(i).mastered) continue;
+    if (MasteryAt(i).mastered) continue;
     std::uint16_t& count = tally[plan_.letters[i].position];
-    count = static_cast<std::uint16_t>(count + (newest ? 2 : 1));
+    count = static_cast<std::uint16_t>(count + 1);
   }
 }
 

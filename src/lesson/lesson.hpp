@@ -49,8 +49,8 @@ class Lesson {
 
   // The letters a line may hold: the unlocked ones.
   langdata::LetterSet Letters() const;
-  // Weighs up the letters to drill in the tally, as misses do: the newest letter twice, every
-  // other unlocked letter not yet mastered once.
+  // Weighs up the letters to drill in the tally as if missed once more: every unlocked letter
+  // not yet mastered, so that the newest is drilled until it meets the target.
   void Drill(langdata::ErrorTally& tally) const;
 
   // One awaited letter of a line (a code page byte); others than the plan's are not counted.
