@@ -229,8 +229,8 @@ Reach ReachFrom(platform::File& file, const Weights& weights, std::array<std::ui
 // Sums the counts of `count` contexts `stride` apart from `first` into counts (n of them), a
 // count below 0 as 0, each sum at most kMaxSummedCount. False when one of them is not in the
 // file.
-bool SumOfContexts(platform::File& file, std::uint32_t n, std::uint32_t first,
-                   std::uint32_t stride, std::uint32_t count, Sums& counts) {
+bool SumOfContexts(platform::File& file, std::uint32_t n, std::uint32_t first, std::uint32_t stride,
+                   std::uint32_t count, Sums& counts) {
   const std::size_t context_bytes = kRecordBytes * n;
   const std::uint32_t per_read = stride == 1 ? kContextsPerRead : 1;
   std::vector<unsigned char> chunk(context_bytes * per_read);

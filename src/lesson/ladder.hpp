@@ -8,8 +8,8 @@ namespace tapir::lesson {
 
 // A finished line as the tempo ladder judges it.
 struct LadderLine {
-  double error_percent = 0;            // wrong keys per 100 keys typed
-  std::optional<double> unevenness;    // the panel's rhythm figure, when it shows one
+  double error_percent = 0;          // wrong keys per 100 keys typed
+  std::optional<double> unevenness;  // the panel's rhythm figure, when it shows one
 };
 
 enum class LadderMove { kStay, kFaster, kSlower };

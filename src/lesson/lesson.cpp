@@ -115,15 +115,13 @@ std::optional<KeyState> Lesson::KeyStateOf(std::uint8_t letter) const {
 
 namespace {
 
-ShortString Bytes(const std::string& text) {
-  return ShortString(text.substr(0, 80));
-}
+ShortString Bytes(const std::string& text) { return ShortString(text.substr(0, 80)); }
 
 }  // namespace
 
 ShortString Lesson::LettersRow() const {
-  std::string row = " Lesson " + std::to_string(unlocked_) + "/" +
-                    std::to_string(plan_.letters.size()) + ": ";
+  std::string row =
+      " Lesson " + std::to_string(unlocked_) + "/" + std::to_string(plan_.letters.size()) + ": ";
   for (std::size_t i = 0; i < unlocked_; ++i) row += static_cast<char>(plan_.letters[i].letter);
   if (unlocked_ < plan_.letters.size()) {
     row += "  next ";

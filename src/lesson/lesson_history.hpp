@@ -42,8 +42,7 @@ class LessonHistory {
 // A lesson without a history: nothing before the session, nothing kept after it.
 class NoLessonHistory final : public LessonHistory {
  public:
-  std::vector<LetterOccurrence> LastOccurrences(const LessonKey&, char32_t,
-                                                std::size_t) override {
+  std::vector<LetterOccurrence> LastOccurrences(const LessonKey&, char32_t, std::size_t) override {
     return {};
   }
   std::optional<LessonProgress> LoadProgress(const LessonKey&) override { return std::nullopt; }

@@ -8,11 +8,11 @@ namespace tapir::lesson {
 
 // What the lesson measures mastery and paces the metronome with.
 struct LessonSettings {
-  int target_cpm = 150;          // a letter's mean key time must be at most 60 s / target
-  double error_limit = 5;        // per cent of a letter's occurrences missed, at most
+  int target_cpm = 150;                // a letter's mean key time must be at most 60 s / target
+  double error_limit = 5;              // per cent of a letter's occurrences missed, at most
   std::optional<double> rhythm_limit;  // the line's unevenness (per cent) must be at most this
-  int occurrences = 20;          // a letter's last occurrences that mastery is measured over
-  int ladder_lines = 3;          // good lines at one tempo before the metronome goes faster
+  int occurrences = 20;                // a letter's last occurrences that mastery is measured over
+  int ladder_lines = 3;                // good lines at one tempo before the metronome goes faster
   bool operator==(const LessonSettings&) const = default;
 };
 

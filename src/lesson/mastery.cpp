@@ -4,9 +4,7 @@
 
 namespace tapir::lesson {
 
-double TargetMilliseconds(const LessonSettings& settings) {
-  return 60000.0 / settings.target_cpm;
-}
+double TargetMilliseconds(const LessonSettings& settings) { return 60000.0 / settings.target_cpm; }
 
 Mastery MeasureMastery(std::span<const LetterOccurrence> occurrences,
                        const LessonSettings& settings) {

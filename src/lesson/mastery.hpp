@@ -18,7 +18,7 @@ struct LetterOccurrence {
 
 // A letter's figures over its last occurrences.
 struct Mastery {
-  std::size_t occurrences = 0;  // counted, at most the settings' number
+  std::size_t occurrences = 0;   // counted, at most the settings' number
   double mean_milliseconds = 0;  // over the timed ones; 0 when none is
   double error_percent = 0;
   bool mastered = false;

@@ -35,14 +35,15 @@ int LetterReach(std::uint8_t letter, const std::array<ShortString, 3>& key_rows,
     }
   }
   for (std::size_t column = 0; column < number_row.size(); ++column) {
-    if (number_row[column] == letter) reach = std::min(reach, KeyReach(-1, static_cast<int>(column)));
+    if (number_row[column] == letter)
+      reach = std::min(reach, KeyReach(-1, static_cast<int>(column)));
   }
   return reach;
 }
 
 LessonPlan MakeLessonPlan(const langdata::Alphabet& alphabet,
-                          const std::array<ShortString, 3>& key_rows,
-                          const ShortString& number_row, std::span<const std::int64_t> counts) {
+                          const std::array<ShortString, 3>& key_rows, const ShortString& number_row,
+                          std::span<const std::int64_t> counts) {
   LessonPlan plan;
   std::int64_t total = 0;
   for (unsigned x = 1; x <= alphabet.Count && x < counts.size(); ++x) {
@@ -54,17 +55,20 @@ LessonPlan MakeLessonPlan(const langdata::Alphabet& alphabet,
                             .count = counts[x]});
     total += counts[x];
   }
+  // The resting fingers' letters common enough to be drilled from the start.
+  const auto resting = [&](const PlannedLetter& letter) {
+    return letter.reach == 0 && letter.count * 100 >= total * kRestingShare;
+  };
   std::stable_sort(plan.letters.begin(), plan.letters.end(),
-                   [](const PlannedLetter& a, const PlannedLetter& b) {
-                     if ((a.reach == 0) != (b.reach == 0)) return a.reach == 0;
+                   [&](const PlannedLetter& a, const PlannedLetter& b) {
+                     if (resting(a) != resting(b)) return resting(a);
                      return Claim(a) > Claim(b);
                    });
   std::int64_t covered = 0;
   for (const PlannedLetter& letter : plan.letters) {
-    const bool resting = letter.reach == 0;
-    const bool enough = plan.first_lesson >= kFirstLessonLetters &&
-                        covered * 100 >= total * kFirstLessonShare;
-    if (!resting && enough) break;
+    const bool enough =
+        plan.first_lesson >= kFirstLessonLetters && covered * 100 >= total * kFirstLessonShare;
+    if (!resting(letter) && enough) break;
     covered += letter.count;
     ++plan.first_lesson;
   }

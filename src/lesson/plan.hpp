@@ -49,16 +49,20 @@ inline constexpr std::size_t kFirstLessonLetters = 6;
 // ...and at least this share (per cent) of the language's letters in running text, so that it
 // holds the vowels that words are made with.
 inline constexpr int kFirstLessonShare = 40;
+// A letter under a resting finger is taught first when it makes at least this share (per cent)
+// of the text; a rarer one would hardly come in the first lines, and takes its place by count.
+inline constexpr int kRestingShare = 1;
 
 // The plan for the alphabet on that keyboard, from the letters' counts by alphabet position
-// (position 0, the space, is not a letter to learn). The letters under the resting fingers come
-// first, by count; the others follow by their claim, the count halved for every step of reach
-// (ties by alphabet position). The first lesson is the resting fingers' letters and, while it has
-// fewer than kFirstLessonLetters or covers less than kFirstLessonShare of the text, the next ones
-// of the order. Letters the table never gives (count 0) cannot be practised and are left out.
+// (position 0, the space, is not a letter to learn). The letters under the resting fingers that
+// make kRestingShare of the text come first, by count; the others follow by their claim, the
+// count halved for every step of reach (ties by alphabet position). The first lesson is those
+// resting letters and, while it has fewer than kFirstLessonLetters or covers less than
+// kFirstLessonShare of the text, the next ones of the order. Letters the table never gives (count
+// 0) cannot be practised and are left out.
 LessonPlan MakeLessonPlan(const langdata::Alphabet& alphabet,
-                          const std::array<ShortString, 3>& key_rows,
-                          const ShortString& number_row, std::span<const std::int64_t> counts);
+                          const std::array<ShortString, 3>& key_rows, const ShortString& number_row,
+                          std::span<const std::int64_t> counts);
 
 }  // namespace tapir::lesson
 

@@ -149,8 +149,8 @@ void ColourKeys(platform::VideoMemory& video, const langdata::LanguageTexts& tex
       colour_key(text[k], letters.first_offset + 4 * k, letters.picture_row);
     }
   }
-  const ShortString number_row = texts.NumberRow.empty() ? ShortString("~1234567890-=\\")
-                                                         : texts.NumberRow;
+  const ShortString number_row =
+      texts.NumberRow.empty() ? ShortString("~1234567890-=\\") : texts.NumberRow;
   for (std::size_t k = 0; k < kNumberKeys && k < number_row.size(); ++k) {
     colour_key(number_row[k], 2 + 4 * static_cast<int>(k), 1);
   }

@@ -19,8 +19,8 @@ inline constexpr int kUsageStatus = 2;
 enum class CommandAction { Train, Help, Version, List, LessonPlan, Usage };
 
 // What the command line asks for. A first argument beginning with "--", or "-h" (--help), is an
-// option, and so is each one after it that is one; "--" alone ends the options. Everything else is left, as
-// typed, for the trainer to take its language name from.
+// option, and so is each one after it that is one; "--" alone ends the options. Everything else is
+// left, as typed, for the trainer to take its language name from.
 struct CommandLine {
   CommandAction Action = CommandAction::Train;
   bool Learn = false;  // --learn: lesson mode (with --plan, the action LessonPlan)

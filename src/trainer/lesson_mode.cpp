@@ -51,8 +51,8 @@ void WriteLessonPlan(std::ostream& out, const lesson::LessonPlan& plan,
     const lesson::PlannedLetter& letter = plan.letters[i];
     char number[24];
     std::snprintf(number, sizeof number, "%4zu", i + 1);
-    out << number << "  " << Utf8Letter(page, letter.letter) << "  "
-        << Percent(letter.count, total) << "  reach " << letter.reach << '\n';
+    out << number << "  " << Utf8Letter(page, letter.letter) << "  " << Percent(letter.count, total)
+        << "  reach " << letter.reach << '\n';
   }
 }
 
@@ -85,7 +85,8 @@ int PrintLessonPlan(const std::vector<std::string>& language_arguments,
   for (std::size_t i = 0; i < alphabet.Name.size(); ++i) {
     platform::AppendUtf8(title, page.ToUnicode(alphabet.Name[i]));
   }
-  WriteLessonPlan(out, *plan, page, title + " (" + LanguageNameFromArguments(language_arguments) + ")",
+  WriteLessonPlan(out, *plan, page,
+                  title + " (" + LanguageNameFromArguments(language_arguments) + ")",
                   LessonLayoutName(environment.layout));
   out.flush();
   if (out) return 0;

@@ -62,8 +62,7 @@ class KeyboardServed {
   platform::PosixFileService files;
   const langdata::DataLocation data =
       langdata::LocateData(trainer::LanguageNameFromArguments(command.LanguageArguments),
-                           environment.search,
-                           langdata::OpensForReading(files));
+                           environment.search, langdata::OpensForReading(files));
   const std::string& language = data.LanguageBase;
   // A FIFO or a device is refused here already.
   langdata::CheckDataFiles(files, language, data.ColorFile);
@@ -76,12 +75,12 @@ class KeyboardServed {
   lesson::NoLessonHistory lesson_history;
   std::optional<trainer::LessonMode> lesson;
   if (command.Learn) {
-    lesson = trainer::LessonMode{
-        .settings = {},
-        .history = &lesson_history,
-        .key = {trainer::LanguageNameFromArguments(command.LanguageArguments),
-                trainer::LessonLayoutName(environment.layout)},
-        .page = &page};
+    lesson =
+        trainer::LessonMode{.settings = {},
+                            .history = &lesson_history,
+                            .key = {trainer::LanguageNameFromArguments(command.LanguageArguments),
+                                    trainer::LessonLayoutName(environment.layout)},
+                            .page = &page};
     if (command.Reset) {
       if (!trainer::ConfirmLessonReset(std::cin, std::cout, lesson->key,
                                        lesson_history.LoadProgress(lesson->key))) {

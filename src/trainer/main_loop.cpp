@@ -1,7 +1,7 @@
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -149,7 +149,8 @@ void Trainer::StartUp() {
 void Trainer::FailComposition(langdata::GeneratorFailure failure) {
   // The message stands on the practice screen and again, with the same status, once the
   // terminal is restored.
-  const std::vector<std::string> lines = GeneratorFailureLines(failure, Data, Alphabet, ports_.files);
+  const std::vector<std::string> lines =
+      GeneratorFailureLines(failure, Data, Alphabet, ports_.files);
   std::string message;
   for (const std::string& line : lines) {
     ports_.console.Write(line);
@@ -166,13 +167,12 @@ void Trainer::ComposeAndShowLine() {
     letters = LessonRun->Letters();
     LessonRun->Drill(ErrorTally);
   }
-  const langdata::GeneratedLine composed =
-      langdata::GenerateLine({.files = ports_.files,
-                              .table_file = Data.LanguageBase + ".gl4",
-                              .alphabet = Alphabet,
-                              .random = ports_.random},
-                             {.length = kLineLength, .errors = ErrorTally, .letters = letters},
-                             Generator);
+  const langdata::GeneratedLine composed = langdata::GenerateLine(
+      {.files = ports_.files,
+       .table_file = Data.LanguageBase + ".gl4",
+       .alphabet = Alphabet,
+       .random = ports_.random},
+      {.length = kLineLength, .errors = ErrorTally, .letters = letters}, Generator);
   if (composed.failure) FailComposition(*composed.failure);
   PracticeLine = composed.text;
   Metronome.SetTypingActive(true);
@@ -273,8 +273,7 @@ void Trainer::StartLesson() {
   }
   if (plan->letters.empty()) FailComposition(langdata::GeneratorFailure::kNoPositiveCount);
   LessonRun.emplace(std::move(*plan), LessonOptions->settings, *LessonOptions->page,
-                    *LessonOptions->history,
-                    LessonOptions->key);
+                    *LessonOptions->history, LessonOptions->key);
   if (const std::int16_t period = LessonRun->Progress().beat_period; period != 0) {
     Metronome.SetBeatPeriod(period);
   }
@@ -337,23 +336,24 @@ void Trainer::DrawKeyboardNow() {
   screen::DrawKeyboard(ports_.console, KeyboardVisible, LanguageTexts, ColorSettings);
   if (!LessonRun || !KeyboardVisible) return;
   // Locked keys dimmed, the newest letter highlighted, the others by their mastery.
-  screen::ColourKeys(ports_.video, LanguageTexts, [&](std::uint8_t key) -> std::optional<TextAttribute> {
-    const std::optional<lesson::KeyState> state = LessonRun->KeyStateOf(key);
-    if (!state) return std::nullopt;
-    switch (*state) {
-      case lesson::KeyState::kLocked:
-        return kLockedKeyColor;
-      case lesson::KeyState::kNewest:
-        return kNewestKeyColor;
-      case lesson::KeyState::kMastered:
-        return kMasteredKeyColor;
-      case lesson::KeyState::kMissed:
-        return kMissedKeyColor;
-      case lesson::KeyState::kLearning:
-        return kLearningKeyColor;
-    }
-    return std::nullopt;
-  });
+  screen::ColourKeys(ports_.video, LanguageTexts,
+                     [&](std::uint8_t key) -> std::optional<TextAttribute> {
+                       const std::optional<lesson::KeyState> state = LessonRun->KeyStateOf(key);
+                       if (!state) return std::nullopt;
+                       switch (*state) {
+                         case lesson::KeyState::kLocked:
+                           return kLockedKeyColor;
+                         case lesson::KeyState::kNewest:
+                           return kNewestKeyColor;
+                         case lesson::KeyState::kMastered:
+                           return kMasteredKeyColor;
+                         case lesson::KeyState::kMissed:
+                           return kMissedKeyColor;
+                         case lesson::KeyState::kLearning:
+                           return kLearningKeyColor;
+                       }
+                       return std::nullopt;
+                     });
 }
 
 }  // namespace tapir::trainer

@@ -41,9 +41,8 @@ std::string TypeShownLine(PtySession& s, const std::string& previous, char misse
       if (at > from && !TypeLine(s, line, from, at - 1)) return {};
       const char wrong = WrongKey(kLetters);
       s.Send(std::string(1, wrong));
-      if (!s.WaitFor("the wrong key marked", [&] {
-            return s.At(at, 2).ch == static_cast<char32_t>(wrong);
-          })) {
+      if (!s.WaitFor("the wrong key marked",
+                     [&] { return s.At(at, 2).ch == static_cast<char32_t>(wrong); })) {
         return {};
       }
       from = at;
@@ -61,7 +60,8 @@ TEST(LessonEndToEnd, AGoodTypistUnlocksTheNextLetterOnScreen) {
   ASSERT_TRUE(s->WaitFor("the lesson's status", [&] {
     return s->RowText(20) == " Lesson 7/9: adfjkls  next e";
   })) << s->Dump();
-  EXPECT_TRUE(s->RowText(21).starts_with(" Target 150/min (400 ms a key), at most 5 % missed | s: 0/20"))
+  EXPECT_TRUE(
+      s->RowText(21).starts_with(" Target 150/min (400 ms a key), at most 5 % missed | s: 0/20"))
       << s->RowText(21);
   EXPECT_EQ(s->At(kKeyE.column, kKeyE.row), CellOf(U'e', 8));  // locked: dimmed
   EXPECT_EQ(s->At(kKeyO.column, kKeyO.row), CellOf(U'o', 8));
@@ -136,7 +136,8 @@ TEST(LessonEndToEnd, PlanIsPrintedWithoutATerminal) {
                             "text): aeosdj\n"),
             std::string::npos)
       << dvorak.out;
-  const PipedResult missing = RunPiped(TrainerBinary(), {"--learn", "--plan", "xyz"}, dir.path(), {});
+  const PipedResult missing =
+      RunPiped(TrainerBinary(), {"--learn", "--plan", "xyz"}, dir.path(), {});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "");
   EXPECT_NE(missing.err.find("xyz.gl4"), std::string::npos) << missing.err;

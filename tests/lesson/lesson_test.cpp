@@ -99,14 +99,18 @@ TEST(LessonTest, TheLadderMovesTheTempoWithinTheMetronomesRange) {
   LessonSettings settings;
   settings.ladder_lines = 1;
   Lesson lesson(Plan(), settings, platform::kCodePage437, history, kKey);
-  EXPECT_EQ(lesson.AfterLine({.error_percent = 0, .unevenness = std::nullopt}, 18).tempo, LadderMove::kFaster);
+  EXPECT_EQ(lesson.AfterLine({.error_percent = 0, .unevenness = std::nullopt}, 18).tempo,
+            LadderMove::kFaster);
   EXPECT_EQ(lesson.Progress().beat_period, 17);
-  EXPECT_EQ(lesson.AfterLine({.error_percent = 50, .unevenness = std::nullopt}, 17).tempo, LadderMove::kSlower);
+  EXPECT_EQ(lesson.AfterLine({.error_percent = 50, .unevenness = std::nullopt}, 17).tempo,
+            LadderMove::kSlower);
   EXPECT_EQ(lesson.Progress().beat_period, 18);
   // At the fastest tempo there is no step up; with the metronome off, no step at all.
-  EXPECT_EQ(lesson.AfterLine({.error_percent = 0, .unevenness = std::nullopt}, 3).tempo, LadderMove::kStay);
+  EXPECT_EQ(lesson.AfterLine({.error_percent = 0, .unevenness = std::nullopt}, 3).tempo,
+            LadderMove::kStay);
   EXPECT_EQ(lesson.Progress().beat_period, 3);
-  EXPECT_EQ(lesson.AfterLine({.error_percent = 50, .unevenness = std::nullopt}, std::nullopt).tempo, LadderMove::kStay);
+  EXPECT_EQ(lesson.AfterLine({.error_percent = 50, .unevenness = std::nullopt}, std::nullopt).tempo,
+            LadderMove::kStay);
   EXPECT_EQ(history.progress[kKeyPair].beat_period, 3);
 }
 

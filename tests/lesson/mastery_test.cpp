@@ -126,14 +126,14 @@ TEST(LessonSettingsTest, ValuesAndTheirRefusals) {
     bool accepted;
   };
   const Case cases[] = {
-      {"learn-target-cpm", "200", true},     {"learn-target-cpm", "9", false},
-      {"learn-target-cpm", "1001", false},   {"learn-target-cpm", "150.5", false},
-      {"learn-error-limit", "2.5", true},    {"learn-error-limit", "-1", false},
-      {"learn-error-limit", "nan", false},   {"learn-rhythm-limit", "off", true},
-      {"learn-rhythm-limit", "30", true},    {"learn-rhythm-limit", "101", false},
-      {"learn-occurrences", "19", false},    {"learn-occurrences", "40", true},
-      {"learn-ladder-lines", "0", false},    {"learn-ladder-lines", "5", true},
-      {"learn-target-cpm", "", false},       {"learn-speed", "1", false},
+      {"learn-target-cpm", "200", true},   {"learn-target-cpm", "9", false},
+      {"learn-target-cpm", "1001", false}, {"learn-target-cpm", "150.5", false},
+      {"learn-error-limit", "2.5", true},  {"learn-error-limit", "-1", false},
+      {"learn-error-limit", "nan", false}, {"learn-rhythm-limit", "off", true},
+      {"learn-rhythm-limit", "30", true},  {"learn-rhythm-limit", "101", false},
+      {"learn-occurrences", "19", false},  {"learn-occurrences", "40", true},
+      {"learn-ladder-lines", "0", false},  {"learn-ladder-lines", "5", true},
+      {"learn-target-cpm", "", false},     {"learn-speed", "1", false},
   };
   for (const Case& c : cases) {
     LessonSettings settings;

@@ -19,10 +19,20 @@ TEST(KeyReachTest, StepsFromTheRestingFingers) {
     int reach;
   };
   const Case cases[] = {
-      {'a', 0}, {'f', 0}, {'j', 0}, {';', 0},  // under the resting fingers
-      {'g', 1}, {'h', 1}, {'\'', 1},           // home row, a stretch sideways
-      {'e', 1}, {'m', 1}, {'p', 1},            // a row away
-      {'t', 2}, {'y', 2}, {'b', 2}, {'[', 2},  // a row away and a stretch
+      {'a', 0},
+      {'f', 0},
+      {'j', 0},
+      {';', 0},  // under the resting fingers
+      {'g', 1},
+      {'h', 1},
+      {'\'', 1},  // home row, a stretch sideways
+      {'e', 1},
+      {'m', 1},
+      {'p', 1},  // a row away
+      {'t', 2},
+      {'y', 2},
+      {'b', 2},
+      {'[', 2},  // a row away and a stretch
       {'1', kNumberRowReach},
       {'\x82', kOffKeyboardReach},  // not on the picture
   };
@@ -44,9 +54,9 @@ langdata::Alphabet AlphabetOf(const std::string& letters) {
 }
 
 // English letter frequencies, per ten thousand, in alphabet order.
-const std::vector<std::int64_t> kEnglishCounts = {
-    1800, 817, 149, 278, 425, 1270, 223, 202, 609, 697, 15, 77, 403, 241,
-    675,  751, 193, 10,  599, 633, 906, 276, 98,  236, 15, 197, 7};
+const std::vector<std::int64_t> kEnglishCounts = {1800, 817, 149, 278, 425, 1270, 223, 202, 609,
+                                                  697,  15,  77,  403, 241, 675,  751, 193, 10,
+                                                  599,  633, 906, 276, 98,  236,  15,  197, 7};
 
 std::string Order(const LessonPlan& plan) {
   std::string order;
@@ -55,13 +65,14 @@ std::string Order(const LessonPlan& plan) {
 }
 
 TEST(LessonPlanTest, RestingFingersFirstThenCountHalvedPerStepOfReach) {
-  const LessonPlan plan = MakeLessonPlan(AlphabetOf("abcdefghijklmnopqrstuvwxyz"), kQwerty,
-                                         kNumberRow, kEnglishCounts);
+  const LessonPlan plan =
+      MakeLessonPlan(AlphabetOf("abcdefghijklmnopqrstuvwxyz"), kQwerty, kNumberRow, kEnglishCounts);
   ASSERT_EQ(plan.letters.size(), 26u);
-  // asdfjkl by count; then e (1270/2), o (751/2), i (697/2), h (609/2), r (599/2), ...
-  EXPECT_EQ(Order(plan).substr(0, 12), "asdlfkjeoihr");
-  // 7 resting letters hold 26 %: e and o bring it over 40 %.
-  EXPECT_EQ(plan.first_lesson, 9u);
+  // a s d l f by count; then e (1270/2), o (751/2), i (697/2), h (609/2), r (599/2), t (906/4),
+  // ...; k and j, under resting fingers but under 1 % of the text, by their counts alone.
+  EXPECT_EQ(Order(plan), "asdlfeoihrtncumwgpkyvbjxqz");
+  // The five resting letters hold 25 %: e and o bring it over 40 %.
+  EXPECT_EQ(plan.first_lesson, 7u);
 }
 
 TEST(LessonPlanTest, FirstLessonGrowsToSixLettersAndFortyPerCent) {

@@ -27,10 +27,10 @@ TEST(CommandLineTest, LeadingDoubleDashArgumentsAreOptionsTheRestIsTheLanguage) 
       {{"--list"}, List, {}},
       {{"--list", "--help"}, List, {}},  // the first one decides
       {{"--", "--odd"}, Train, {"--odd"}},
-      {{"-h"}, Help, {}},                             // the short spelling of --help
+      {{"-h"}, Help, {}},  // the short spelling of --help
       {{"-h", "deu"}, Help, {"deu"}},
       {{"--list", "-h"}, List, {}},
-      {{"-x"}, Train, {"-x"}},                        // any other one dash: a language name
+      {{"-x"}, Train, {"-x"}},  // any other one dash: a language name
       {{"--", "-h"}, Train, {"-h"}},
       {{"deu", "--help"}, Train, {"deu", "--help"}},  // only a first argument can be an option
       {{"--bogus"}, Usage, {}, "tapir: unknown option '--bogus'"},
@@ -64,7 +64,11 @@ TEST(CommandLineTest, LessonOptions) {
       {{"--learn", "--help"}, Help, true, false, {}},
       {{"--plan"}, Usage, false, false, {}, "tapir: --plan goes with --learn"},
       {{"--reset", "eng"}, Usage, false, true, {}, "tapir: --reset goes with --learn"},
-      {{"--learn", "--plan", "--reset"}, Usage, true, true, {},
+      {{"--learn", "--plan", "--reset"},
+       Usage,
+       true,
+       true,
+       {},
        "tapir: --plan and --reset do not go together"},
   };
   for (const Case& c : kCases) {
