@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 
 mode=${1:-run}
 packages=(build-essential cmake pkg-config libncurses-dev libsdl2-dev libsndfile1-dev libmpfr-dev
-  zlib1g-dev liblzma-dev libbz2-dev)
+  zlib1g-dev liblzma-dev libbz2-dev libsqlite3-dev)
 if [ "$mode" = test ] || [ "$mode" = fuzz ]; then
   packages+=(clang libclang-rt-14-dev)
 fi
@@ -53,7 +53,7 @@ build() {  # build <dir> [cmake options...]
 # arm64 development packages would bring in some 125 more packages.
 arm64_packages=(g++-aarch64-linux-gnu qemu-user libstdc++6:arm64 libncurses-dev:arm64
   libmpfr-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 zlib1g-dev:arm64 liblzma-dev:arm64
-  libbz2-dev:arm64)
+  libbz2-dev:arm64 libsqlite3-dev:arm64)
 arm64_cross_test() {
   if [ "$(dpkg --print-architecture)" != amd64 ]; then
     echo "setup.sh: no arm64 cross build on $(dpkg --print-architecture)"

@@ -92,9 +92,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # SDL is loaded at run time, when the first tone is due, so dpkg-shlibdeps cannot see it; without
 # it Tapir runs the same, silently, hence a recommendation rather than a dependency. libsndfile
 # is loaded only to record the session's sound (TAPIR_SOUND_FILE): a suggestion. A build without
-# sound loads neither.
+# sound loads neither. SQLite is loaded only when the practice history is on: a recommendation.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsqlite3-0")
 if(TAPIR_SOUND)
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0, libsqlite3-0")
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libsndfile1")
 endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/history.hpp"
+
 // The small interfaces through which everything above the platform layer sees the machine.
 // main builds the real ones; tests hand in fakes.
 namespace tapir::platform {
@@ -40,6 +42,16 @@ class TickClock {
  public:
   virtual ~TickClock() = default;
   virtual std::uint32_t Ticks() const = 0;
+};
+
+// The clocks the practice history reads beside the tick: the time of day for its records, and a
+// monotonic count for the key waits, which the tick measures too coarsely.
+// Real: SystemHistoryClock (platform/time_of_day); fake: ManualHistoryClock (tests/support).
+class HistoryClock {
+ public:
+  virtual ~HistoryClock() = default;
+  virtual HistoryTime Now() const = 0;
+  virtual std::int64_t MonotonicMicroseconds() const = 0;
 };
 
 // TicksThatMayWait's answer when no coming tick needs to run on time.

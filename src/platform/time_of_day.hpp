@@ -45,4 +45,11 @@ class CurrentTicks : public TickClock {
 // The tick count of the local time of day now.
 std::uint32_t TicksSinceMidnight();
 
+// The system's clocks: the real time with the local offset from UTC, and the steady clock.
+class SystemHistoryClock : public HistoryClock {
+ public:
+  HistoryTime Now() const override;
+  std::int64_t MonotonicMicroseconds() const override;
+};
+
 }  // namespace tapir::platform

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "langdata/code_page_setting.hpp"
@@ -240,13 +245,49 @@ ProgramEnvironment ReadProgramEnvironment(std::string executable) {
     locale = variable(name);
     if (!locale.empty()) break;
   }
-  return {
+  ProgramEnvironment environment{
       .search = {variable("HOME"), variable("XDG_DATA_HOME"), variable("XDG_DATA_DIRS"),
                  variable("XDG_CONFIG_HOME"), std::move(executable)},
       .layout = {variable("TAPIR_LAYOUT"), variable("TAPIR_KEYMAP")},
       .sound =
           platform::SoundEnvironmentFrom(variable("TAPIR_NO_SOUND"), variable("TAPIR_SOUND_FILE")),
-      .terminal = {variable("TERM"), std::move(locale), variable("TAPIR_PALETTE") == "terminal"}};
+      .terminal = {variable("TERM"), std::move(locale), variable("TAPIR_PALETTE") == "terminal"},
+      .settings = {},
+      .history = {},
+      .settings_error = {}};
+  const langdata::SearchEnvironment& search = environment.search;
+  const std::string settings_path = UserSettingsPath(search.Home, search.XdgConfigHome);
+  if (!settings_path.empty()) {
+    const SettingsFileText file = ReadSettingsFile(settings_path);
+    environment.settings_error = file.Error;
+    if (file.Text) {
+      UserSettingsResult read = ParseUserSettings(*file.Text, settings_path);
+      environment.settings = read.Settings;
+      environment.settings_error = std::move(read.Error);
+    }
+  }
+  if (environment.settings_error.empty()) {
+    HistoryChoice history = ChooseHistory(environment.settings.History,
+                                          variable("TAPIR_HISTORY"), search.Home,
+                                          search.XdgDataHome);
+    environment.history = std::move(history.Database);
+    environment.settings_error = std::move(history.Error);
+  }
+  return environment;
+}
+
+SettingsFileText ReadSettingsFile(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (status.type() == std::filesystem::file_type::not_found) return {};
+  if (!error && status.type() != std::filesystem::file_type::regular) {
+    return {{}, "Tapir: " + path + ": not a regular file"};
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {{}, "Tapir: " + path + ": " + std::strerror(errno)};
+  std::string text(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>{});
+  if (in.bad()) return {{}, "Tapir: " + path + ": cannot be read"};
+  return {std::move(text), {}};
 }
 
 std::vector<ListedLanguage> ListLanguages(const langdata::SearchEnvironment& env,

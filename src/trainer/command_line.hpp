@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "platform/ports.hpp"
 #include "platform/sound_environment.hpp"
 #include "platform/terminal_environment.hpp"
+#include "trainer/user_settings.hpp"
 
 namespace tapir::trainer {
 
@@ -38,7 +40,19 @@ struct ProgramEnvironment {
   langdata::LayoutNames layout;
   platform::SoundEnvironment sound;
   platform::TerminalEnvironment terminal;
+  // The settings file's keys, and the history's database as they and TAPIR_HISTORY choose it.
+  UserSettings settings;
+  std::optional<std::string> history;
+  std::string settings_error;  // a fault of the file or of TAPIR_HISTORY: a usage error
 };
+
+// The settings file's text: none when there is no file (the defaults hold); an error when there
+// is one that cannot be read.
+struct SettingsFileText {
+  std::optional<std::string> Text;
+  std::string Error;
+};
+SettingsFileText ReadSettingsFile(const std::string& path);
 
 // The environment as this process has it, with the program's own path.
 ProgramEnvironment ReadProgramEnvironment(std::string executable);

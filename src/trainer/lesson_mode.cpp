@@ -27,7 +27,7 @@ std::string Percent(std::int64_t part, std::int64_t whole) {
 }  // namespace
 
 std::string LessonLayoutName(const langdata::LayoutNames& names) {
-  return names.layout.empty() ? "default" : names.layout;
+  return names.layout.empty() ? "language" : names.layout;
 }
 
 void WriteLessonPlan(std::ostream& out, const lesson::LessonPlan& plan,

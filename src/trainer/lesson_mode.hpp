@@ -16,8 +16,8 @@
 
 namespace tapir::trainer {
 
-// The keyboard layout a lesson's progress is kept under: TAPIR_LAYOUT's value, or "default" for
-// the language's own keyboard.
+// The keyboard layout the history and a lesson's progress are kept under: TAPIR_LAYOUT's value,
+// or "language" for the language's own keyboard.
 std::string LessonLayoutName(const langdata::LayoutNames& names);
 
 // The plan as `tapir --learn --plan` prints it, in UTF-8: a heading, the first lesson's letters

@@ -21,6 +21,7 @@
 #include "platform/posix/posix_file_service.hpp"
 #include "platform/posix/thread_timer.hpp"
 #include "platform/program_exit.hpp"
+#include "platform/sqlite/sqlite_history_store.hpp"
 #include "platform/std_random.hpp"
 #include "platform/terminal/terminal.hpp"
 #include "platform/terminal/terminal_signals.hpp"
@@ -51,9 +52,12 @@ class KeyboardServed {
   tapir::platform::ToneGenerator& tone_;
 };
 
+const tapir::platform::SystemHistoryClock kHistoryClock;
+
 [[noreturn]] void RunProgram(const tapir::trainer::CommandLine& command,
                              const tapir::trainer::ProgramEnvironment& environment,
-                             tapir::platform::ToneOutputNotes& tone_notes) {
+                             tapir::platform::ToneOutputNotes& tone_notes,
+                             tapir::platform::SqliteHistoryStore* history) {
   using namespace tapir;
   // Before the data files are read: a signal or a hang-up ends their reading too.
   platform::InstallProgramSignals();
@@ -112,6 +116,13 @@ class KeyboardServed {
                                                  .random = random,
                                                  .files = files},
                            data, std::move(layout), std::move(lesson));
+  if (history != nullptr) {
+    trainer.RecordHistory({.store = *history,
+                           .clock = kHistoryClock,
+                           .page = page,
+                           .language = trainer::LanguageNameFromArguments(command.LanguageArguments),
+                           .layout = trainer::LessonLayoutName(environment.layout)});
+  }
   trainer.Run();
 }
 
@@ -126,9 +137,19 @@ int main(int argc, char** argv) {
   int status = 0;
   std::string message;
   platform::ToneOutputNotes tone_notes;
+  std::unique_ptr<platform::SqliteHistoryStore> history;
   try {
     if (command.Action == trainer::CommandAction::Train) {
-      RunProgram(command, environment, tone_notes);
+      // A fault of the settings stops the run before anything is taken over.
+      if (!environment.settings_error.empty()) {
+        throw ProgramExit(trainer::kUsageStatus, environment.settings_error);
+      }
+      // The history is opened (and SQLite loaded) only when it is on; a failure is told at the
+      // end.
+      if (environment.history) {
+        history = std::make_unique<platform::SqliteHistoryStore>(*environment.history);
+      }
+      RunProgram(command, environment, tone_notes, history.get());
     }
     platform::PosixFileService files;
     if (command.Action == trainer::CommandAction::LessonPlan) {
@@ -159,6 +180,12 @@ int main(int argc, char** argv) {
   if (tone_notes.no_device) {
     std::fprintf(stdout, "%s\n", kNoSoundDeviceLine);
     std::fflush(stdout);
+  }
+  // A practice history that could not be kept is told too, and changes nothing else.
+  if (history) {
+    if (const std::string line = platform::HistoryFailureLine(*history); !line.empty()) {
+      std::fprintf(stderr, "%s\n", line.c_str());
+    }
   }
   // A recording that stopped short is told after it; a session that went to its end then fails,
   // any other end keeps its own status.

@@ -10,6 +10,7 @@
 #include "langdata/settings.hpp"
 #include "platform/program_exit.hpp"
 #include "platform/time_of_day.hpp"
+#include "platform/utf8.hpp"
 #include "screen/beep.hpp"
 #include "screen/cells.hpp"
 #include "screen/keyboard_image.hpp"
@@ -110,6 +111,9 @@ Trainer::Trainer(const TrainerPorts& ports, langdata::DataLocation data,
 
 Trainer::~Trainer() {
   if (Metronome.HookInstalled()) Metronome.RemoveMetronome();
+  // A run that ends otherwise than through the farewell screen (a break, a signal) ends its
+  // session here.
+  if (HistorySessionOpen) History->store.EndSession(History->clock.Now());
 }
 
 void Trainer::Run() {
@@ -144,6 +148,17 @@ void Trainer::StartUp() {
   screen::WriteCells(ports_.video, 1, 25, ShortString(kBannerText));
   screen::FillAttr(ports_.video, 1, 25, kBannerColor, 80);
   ports_.display.Present();  // the screen stands while the first line is composed
+  if (History) {
+    std::string title;
+    for (std::size_t i = 0; i < Alphabet.Name.size(); ++i) {
+      platform::AppendUtf8(title, History->page.ToUnicode(Alphabet.Name[i]));
+    }
+    HistorySessionOpen = History->store.BeginSession({.Start = History->clock.Now(),
+                                                      .Language = History->language,
+                                                      .AlphabetTitle = std::move(title),
+                                                      .Layout = History->layout,
+                                                      .ProgramVersion = TAPIR_VERSION});
+  }
 }
 
 void Trainer::FailComposition(langdata::GeneratorFailure failure) {
@@ -191,8 +206,10 @@ stats::LineResult Trainer::KeystrokeLoop() {
   for (;;) {
     ports_.display.Present();
     const std::uint32_t before = ports_.clock.Ticks();
+    const std::int64_t before_us = History ? History->clock.MonotonicMicroseconds() : 0;
     std::uint8_t k = ports_.keyboard.ReadKey();
     const std::uint32_t after = ports_.clock.Ticks();
+    const std::int64_t after_us = History ? History->clock.MonotonicMicroseconds() : 0;
     if (k == kEsc) ExitScreen();
     if (k == 0) {
       HandleHotkey();
@@ -201,10 +218,25 @@ stats::LineResult Trainer::KeystrokeLoop() {
     if (p != 1) stats::LineAddWait(Line, TickDifference(before, after));
     k = langdata::TranslateKey(k, KeyTranslation);
     const std::uint8_t awaited = PracticeLine[static_cast<std::size_t>(p - 1)];
+    if (HistorySessionOpen) {
+      const std::int64_t wait_us = std::clamp<std::int64_t>(after_us - before_us, 0, UINT32_MAX);
+      LineKeys.push_back(
+          {.Expected = History->page.ToUnicode(awaited),
+           .Typed = k == awaited ? std::nullopt
+                                 : std::optional<char32_t>(History->page.ToUnicode(k)),
+           .Timed = p != 1,
+           .WaitTicks = static_cast<std::uint32_t>(TickDifference(before, after)),
+           .WaitMicroseconds = static_cast<std::uint32_t>(wait_us),
+           .BeatOffsetMicroseconds = std::nullopt});
+    }
     if (k == awaited) {
       if (LessonRun) {
         std::optional<std::uint32_t> wait;
-        if (p != 1) {
+        // The monotonic clock's wait where the history keeps it, else the ticks'.
+        if (p != 1 && History) {
+          wait = static_cast<std::uint32_t>(
+              std::clamp<std::int64_t>(after_us - before_us, 0, UINT32_MAX));
+        } else if (p != 1) {
           wait = static_cast<std::uint32_t>(TickDifference(before, after) * 1000000.0L /
                                             platform::kTicksPerSecond);
         }
@@ -237,6 +269,7 @@ stats::LineResult Trainer::KeystrokeLoop() {
       Metronome.SetTypingActive(false);
       Line.Finished = true;
       Session = AddLine(Session, Line);
+      RecordHistoryLine();
       if (LessonRun) AfterLessonLine();
       return Line;
     }
@@ -258,6 +291,7 @@ void Trainer::ResetLineStats() {
   Line = stats::LineResult{};  // no errors, the interval statistics reset
   ErrorTally.fill(0);
   AwaitedMissed = false;
+  LineKeys.clear();
 }
 
 void Trainer::StartLesson() {
@@ -309,7 +343,31 @@ void Trainer::DrawLessonStatus() {
   console.GotoXY(column, row);
 }
 
+void Trainer::RecordHistoryLine() {
+  if (!HistorySessionOpen || LineKeys.empty()) return;
+  std::string text;
+  for (std::size_t i = 0; i < PracticeLine.size(); ++i) {
+    platform::AppendUtf8(text, History->page.ToUnicode(PracticeLine[i]));
+  }
+  History->store.RecordLine({.End = History->clock.Now(),
+                             .Text = std::move(text),
+                             .Finished = Line.Finished,
+                             .Characters = Line.Characters,
+                             .Errors = stats::LineErrors(Line),
+                             .Speed = stats::LineSpeed(Line),
+                             .Rhythm = stats::LineUnevenness(Line),
+                             .Seconds = static_cast<double>(Line.Ticks) /
+                                        static_cast<double>(platform::kTicksPerSecond),
+                             .Ticks = Line.Ticks,
+                             .MetronomeOn = Metronome.MetronomeOn(),
+                             .MetronomeTempo = Metronome.BeatPeriod(),
+                             .Keys = LineKeys});
+  LineKeys.clear();
+}
+
 void Trainer::ExitScreen() {
+  // A line left before its end is kept, unfinished; one typed to its end is in already.
+  if (!Line.Finished) RecordHistoryLine();
   Metronome.RemoveMetronome();
   platform::Console& console = ports_.console;
   console.SetAttribute(kFarewellColor);
@@ -323,6 +381,10 @@ void Trainer::ExitScreen() {
   console.WriteLine(kFarewellEmail);
   console.WriteLine(kFarewellWeb);
   WaitKey();
+  if (HistorySessionOpen) {
+    HistorySessionOpen = false;
+    History->store.EndSession(History->clock.Now());
+  }
   // A line broken off counts with the keys typed so far; a finished one is in already.
   throw ProgramExit(0, SessionSummary(Line.Finished ? Session : AddLine(Session, Line)));
 }

@@ -16,6 +16,7 @@
 #include "metronome/metronome.hpp"
 #include "platform/code_page.hpp"
 #include "platform/console.hpp"
+#include "platform/history.hpp"
 #include "platform/ports.hpp"
 #include "platform/short_string.hpp"
 #include "platform/video_memory.hpp"
@@ -35,6 +36,15 @@ struct TrainerPorts {
   platform::ToneGenerator& tone;
   platform::RandomSource& random;
   platform::FileService& files;
+};
+
+// What the practice history is recorded with, when it is on.
+struct HistoryRecording {
+  platform::HistoryStore& store;
+  const platform::HistoryClock& clock;
+  const platform::CodePage& page;  // the language's, to record its letters in Unicode
+  std::string language;            // the language's name as given
+  std::string layout;              // TAPIR_LAYOUT's value, or "language" for the language's own
 };
 
 inline constexpr int kLineLength = 80;
@@ -115,7 +125,12 @@ class Trainer {
   // The lesson, in lesson mode once started.
   const lesson::Lesson* Lesson() const { return LessonRun ? &*LessonRun : nullptr; }
 
+  // Records the session, each line as it ends and each line left by Esc into the history; a
+  // store that fails only stops the recording.
+  void RecordHistory(const HistoryRecording& recording) { History.emplace(recording); }
+
  private:
+  void RecordHistoryLine();
   void ResetLineStats();
   [[noreturn]] void FailComposition(langdata::GeneratorFailure failure);
   void StartLesson();
@@ -148,6 +163,10 @@ class Trainer {
   SessionRecord Session;  // the lines finished; one broken off joins at the farewell
   bool KeyClick = true;
   bool KeyboardVisible = true;
+
+  std::optional<HistoryRecording> History;
+  bool HistorySessionOpen = false;
+  std::vector<platform::HistoryKey> LineKeys;  // the current line's keys, for the history
 
   const std::optional<LessonMode> LessonOptions;
   std::optional<lesson::Lesson> LessonRun;

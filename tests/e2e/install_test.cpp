@@ -253,6 +253,14 @@ TEST_F(PackageTest, DebianPackageHoldsTheInstallationWithItsDepends) {
   EXPECT_EQ(depends.find("libsndfile"), std::string::npos) << depends;
   const bool suggests = fields.out.find("\nSuggests: libsndfile1") != std::string::npos;
   EXPECT_EQ(suggests, TAPIR_SOUND_BUILT == 1) << fields.out;
+  // SQLite is loaded only with the practice history on: recommended, in every build.
+  const std::size_t recommended = fields.out.find("\nRecommends: ");
+  ASSERT_NE(recommended, std::string::npos) << fields.out;
+  EXPECT_NE(fields.out.substr(recommended, fields.out.find('\n', recommended + 1) - recommended)
+                .find("libsqlite3-0"),
+            std::string::npos)
+      << fields.out;
+  EXPECT_EQ(depends.find("libsqlite3"), std::string::npos) << depends;
   const PipedResult contents = RunPiped("/usr/bin/dpkg-deb", {"-c", deb}, dir_->path(), {});
   for (const char* file :
        {"./usr/bin/tapir\n", "./usr/share/tapir/eng.gl4\n", "./usr/share/tapir/color.ini\n",

@@ -123,7 +123,7 @@ TEST(LessonEndToEnd, PlanIsPrintedWithoutATerminal) {
   EXPECT_EQ(plan.status, 0);
   EXPECT_EQ(plan.err, "");
   EXPECT_EQ(plan.out,
-            "Lessons of Test letters (eng), keyboard default: 9 letters\n"
+            "Lessons of Test letters (eng), keyboard language: 9 letters\n"
             "First lesson, 7 letters (77.8 % of the text): adfjkls\n"
             "Then one at a time, by count halved per step of reach from the home row:\n"
             "   8  e  11.1 %  reach 1\n"

@@ -1,0 +1,179 @@
+#include "platform/sqlite/history_schema.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+namespace tapir::platform {
+
+namespace {
+
+// Migration i brings a database of version i to version i + 1.
+constexpr std::array<const char*, kHistorySchemaVersion> kMigrations = {
+    // 0 -> 1: the sessions and their lines.
+    R"(
+CREATE TABLE session (
+  id             INTEGER PRIMARY KEY,
+  started_ms     INTEGER NOT NULL,
+  started_offset INTEGER NOT NULL,
+  ended_ms       INTEGER,
+  ended_offset   INTEGER,
+  language       TEXT NOT NULL,
+  alphabet_title TEXT NOT NULL,
+  layout         TEXT NOT NULL,
+  version        TEXT NOT NULL
+);
+CREATE TABLE line (
+  id           INTEGER PRIMARY KEY,
+  session_id   INTEGER NOT NULL REFERENCES session(id),
+  ended_ms     INTEGER NOT NULL,
+  ended_offset INTEGER NOT NULL,
+  text         TEXT NOT NULL,
+  finished     INTEGER NOT NULL,
+  characters   INTEGER NOT NULL,
+  errors       INTEGER NOT NULL,
+  speed        INTEGER,
+  rhythm       INTEGER,
+  seconds      REAL NOT NULL,
+  ticks        INTEGER NOT NULL,
+  metronome    INTEGER NOT NULL,
+  tempo        INTEGER NOT NULL,
+  keys         BLOB NOT NULL
+);
+CREATE INDEX line_by_session ON line(session_id);
+CREATE INDEX line_by_end ON line(ended_ms);
+)",
+};
+
+std::string Errno(int error) { return std::strerror(error); }
+
+// What is wrong with the version for this program, or empty.
+std::string VersionProblem(SqliteDatabase& db) {
+  const int version = HistorySchemaVersion(db);
+  if (version > kHistorySchemaVersion) {
+    return "made by a newer version of Tapir (schema " + std::to_string(version) +
+           "; this one knows " + std::to_string(kHistorySchemaVersion) + "), left untouched";
+  }
+  if (version == 0 && db.QueryInteger("SELECT count(*) FROM sqlite_master") > 0) {
+    return "not a practice history (it holds other tables), left untouched";
+  }
+  return {};
+}
+
+std::string QuickCheck(SqliteDatabase& db) {
+  SqliteStatement check = db.Prepare("PRAGMA quick_check(1)");
+  if (!check.Step()) return "fails the integrity check";
+  const std::string result = check.Text(0);
+  return result == "ok" ? std::string() : "fails the integrity check (" + result + ")";
+}
+
+// Makes the folders of `path` that are missing, each 0700; the reason when one cannot be made.
+std::string MakeFolders(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return {};
+  const std::string folder = path.substr(0, slash);
+  struct stat status {};
+  if (::stat(folder.c_str(), &status) == 0) {
+    return S_ISDIR(status.st_mode) ? std::string() : folder + " is not a folder";
+  }
+  if (errno != ENOENT) return folder + ": " + Errno(errno);
+  if (std::string error = MakeFolders(folder); !error.empty()) return error;
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    return "cannot make " + folder + ": " + Errno(errno);
+  }
+  return {};
+}
+
+// Makes sure a regular file is there to open (a new one 0600), without ever opening one that
+// is not: a FIFO would block, a device is no database.
+std::string PrepareFile(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0) {
+    if (!S_ISREG(status.st_mode)) return "not a regular file";
+    if (::access(path.c_str(), W_OK) != 0) return "cannot be written: " + Errno(errno);
+    return {};
+  }
+  if (errno != ENOENT) return Errno(errno);
+  if (std::string error = MakeFolders(path); !error.empty()) return error;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0 && errno != EEXIST) return "cannot be made: " + Errno(errno);
+  if (fd >= 0) ::close(fd);
+  return {};
+}
+
+}  // namespace
+
+int HistorySchemaVersion(SqliteDatabase& db) {
+  return static_cast<int>(db.QueryInteger("PRAGMA user_version"));
+}
+
+void MigrateHistory(SqliteDatabase& db) {
+  db.Execute("BEGIN IMMEDIATE");
+  try {
+    // Read again inside the transaction: another session may have migrated meanwhile.
+    const int version = HistorySchemaVersion(db);
+    if (version < kHistorySchemaVersion) {
+      for (int step = version; step < kHistorySchemaVersion; ++step) {
+        db.Execute(kMigrations[static_cast<std::size_t>(step)]);
+      }
+      // A pragma takes no parameter; the number is this program's own constant.
+      db.Execute(("PRAGMA user_version = " + std::to_string(kHistorySchemaVersion)).c_str());
+    }
+    db.Execute("COMMIT");
+  } catch (...) {
+    db.Api().Exec(db.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+OpenedHistory OpenHistoryForReading(const std::string& path) {
+  OpenedHistory opened;
+  try {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return {nullptr, Errno(errno)};
+    if (!S_ISREG(status.st_mode)) return {nullptr, "not a regular file"};
+    opened.Database = std::make_unique<SqliteDatabase>(path, SQLITE_OPEN_READONLY);
+    opened.Database->SetBusyTimeout(2000);
+    if (std::string problem = VersionProblem(*opened.Database); !problem.empty()) {
+      return {nullptr, problem};
+    }
+    const int version = HistorySchemaVersion(*opened.Database);
+    if (version == 0) return {nullptr, "holds no practice history yet"};
+    if (version < kHistorySchemaVersion) {
+      return {nullptr, "of an earlier version; a session with the history on brings it up to date"};
+    }
+  } catch (const SqliteError& error) {
+    return {nullptr, error.what()};
+  }
+  return opened;
+}
+
+OpenedHistory OpenHistoryForWriting(const std::string& path, int busy_timeout_ms) {
+  if (std::string error = PrepareFile(path); !error.empty()) return {nullptr, error};
+  OpenedHistory opened;
+  try {
+    opened.Database = std::make_unique<SqliteDatabase>(path, SQLITE_OPEN_READWRITE);
+    SqliteDatabase& db = *opened.Database;
+    db.SetBusyTimeout(busy_timeout_ms);
+    // Nothing is written before the file is known to be a history this program may change.
+    if (std::string problem = VersionProblem(db); !problem.empty()) return {nullptr, problem};
+    if (std::string problem = QuickCheck(db); !problem.empty()) return {nullptr, problem};
+    SqliteStatement journal = db.Prepare("PRAGMA journal_mode = WAL");
+    if (!journal.Step() || journal.Text(0) != "wal") {
+      return {nullptr, "cannot be put into WAL mode"};
+    }
+    journal.Reset();
+    db.Execute("PRAGMA synchronous = NORMAL");
+    MigrateHistory(db);
+    if (std::string problem = VersionProblem(db); !problem.empty()) return {nullptr, problem};
+  } catch (const SqliteError& error) {
+    return {nullptr, error.what()};
+  }
+  return opened;
+}
+
+}  // namespace tapir::platform

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/history.hpp"
+#include "platform/sqlite/sqlite_database.hpp"
+
+namespace tapir::platform {
+
+// How long a write waits for another session's transaction before it gives up.
+inline constexpr int kHistoryBusyTimeoutMs = 2000;
+
+// The practice history in its SQLite database. Opened when made; every call is one transaction
+// begun with BEGIN IMMEDIATE and committed before it returns. The first failure is kept and
+// ends the recording for the run; the trainer goes on.
+class SqliteHistoryStore : public HistoryStore {
+ public:
+  SqliteHistoryStore(std::string path, int busy_timeout_ms = kHistoryBusyTimeoutMs);
+  ~SqliteHistoryStore() override;
+
+  bool BeginSession(const HistorySession& session) override;
+  bool RecordLine(const HistoryLine& line) override;
+  bool EndSession(HistoryTime end) override;
+
+  // The first failure ("cannot be opened: ...", "a line could not be written: ..."), empty
+  // while all went well.
+  const std::string& Failure() const { return failure_; }
+  std::uint32_t LinesRecorded() const { return lines_recorded_; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  // Runs `write` in one BEGIN IMMEDIATE transaction; a failure rolls it back and is kept.
+  template <typename Write>
+  bool Transaction(const char* what, Write write);
+
+  std::string path_;
+  std::unique_ptr<SqliteDatabase> db_;
+  std::int64_t session_id_ = 0;
+  std::uint32_t lines_recorded_ = 0;
+  std::string failure_;
+};
+
+// The line told after the farewell screen when the recording failed, or empty: what happened,
+// and whether the session was kept in part or not at all.
+std::string HistoryFailureLine(const SqliteHistoryStore& store);
+
+}  // namespace tapir::platform
