@@ -23,11 +23,14 @@ Lesson::Lesson(LessonPlan plan, const LessonSettings& settings, const platform::
   }
   progress_.unlocked = unlocked_;
   const auto wanted = static_cast<std::size_t>(settings_.occurrences);
-  for (std::size_t i = 0; i < plan_.letters.size(); ++i) {
-    const std::vector<LetterOccurrence> last =
-        history_.LastOccurrences(key_, page.ToUnicode(plan_.letters[i].letter), wanted);
-    const std::size_t skip = last.size() > wanted ? last.size() - wanted : 0;
-    recent_[i].assign(last.begin() + static_cast<std::ptrdiff_t>(skip), last.end());
+  std::vector<char32_t> letters;
+  for (const PlannedLetter& letter : plan_.letters)
+    letters.push_back(page.ToUnicode(letter.letter));
+  const std::vector<std::vector<LetterOccurrence>> last =
+      history_.LastOccurrences(key_, letters, wanted);
+  for (std::size_t i = 0; i < plan_.letters.size() && i < last.size(); ++i) {
+    const std::size_t skip = last[i].size() > wanted ? last[i].size() - wanted : 0;
+    recent_[i].assign(last[i].begin() + static_cast<std::ptrdiff_t>(skip), last[i].end());
   }
 }
 

@@ -23,8 +23,8 @@ std::optional<int> WholeNumber(std::string_view text) {
   return value;
 }
 
-std::string Refusal(std::string_view key, std::string_view wanted) {
-  return std::string(key) + " must be " + std::string(wanted);
+std::string Refusal(std::string_view value, std::string_view wanted) {
+  return "'" + std::string(value) + "' is not " + std::string(wanted);
 }
 
 }  // namespace

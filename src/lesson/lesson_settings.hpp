@@ -29,7 +29,7 @@ bool IsLessonSettingKey(std::string_view key);
 // Sets the key's value: learn-target-cpm a whole number 10 to 1000, learn-error-limit a number
 // 0 to 100 (per cent), learn-rhythm-limit a number 0 to 100 or "off", learn-occurrences a whole
 // number 20 to 1000, learn-ladder-lines a whole number 1 to 100. Returns the reason a value is
-// refused (the settings unchanged), or nothing.
+// refused ("'9' is not a whole number from 10 to 1000"; the settings unchanged), or nothing.
 std::optional<std::string> SetLessonSetting(LessonSettings& settings, std::string_view key,
                                             std::string_view value);
 

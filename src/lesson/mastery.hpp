@@ -5,16 +5,11 @@
 #include <span>
 
 #include "lesson/lesson_settings.hpp"
+#include "platform/lesson_history.hpp"
 
 namespace tapir::lesson {
 
-// One time a letter was awaited in a line: how long the right key took (none for a key whose
-// wait is not timed, the first of a line) and whether a wrong key came first.
-struct LetterOccurrence {
-  std::optional<std::uint32_t> wait_microseconds;
-  bool missed = false;
-  bool operator==(const LetterOccurrence&) const = default;
-};
+using platform::LetterOccurrence;
 
 // A letter's figures over its last occurrences.
 struct Mastery {

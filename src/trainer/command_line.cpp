@@ -263,6 +263,7 @@ ProgramEnvironment ReadProgramEnvironment(std::string executable) {
     if (file.Text) {
       UserSettingsResult read = ParseUserSettings(*file.Text, settings_path);
       environment.settings = read.Settings;
+      environment.lesson = read.Lesson;
       environment.settings_error = std::move(read.Error);
     }
   }
@@ -272,6 +273,10 @@ ProgramEnvironment ReadProgramEnvironment(std::string executable) {
                                           search.XdgDataHome);
     environment.history = std::move(history.Database);
     environment.settings_error = std::move(history.Error);
+    if (environment.settings_error.empty()) {
+      environment.lesson_history =
+          ChooseHistory(true, variable("TAPIR_HISTORY"), search.Home, search.XdgDataHome).Database;
+    }
   }
   return environment;
 }

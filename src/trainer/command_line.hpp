@@ -8,6 +8,7 @@
 
 #include "langdata/layout_choice.hpp"
 #include "langdata/search_path.hpp"
+#include "lesson/lesson_settings.hpp"
 #include "platform/ports.hpp"
 #include "platform/sound_environment.hpp"
 #include "platform/terminal_environment.hpp"
@@ -44,6 +45,10 @@ struct ProgramEnvironment {
   UserSettings settings;
   std::optional<std::string> history;
   std::string settings_error;  // a fault of the file or of TAPIR_HISTORY: a usage error
+  // The lessons' settings from the file, and the history they keep their progress in: the
+  // history's database as if the file turned it on (TAPIR_HISTORY=off still turns it off).
+  lesson::LessonSettings lesson = {};
+  std::optional<std::string> lesson_history = {};
 };
 
 // The settings file's text: none when there is no file (the defaults hold); an error when there

@@ -22,6 +22,7 @@
 #include "platform/posix/thread_timer.hpp"
 #include "platform/program_exit.hpp"
 #include "platform/sqlite/sqlite_history_store.hpp"
+#include "platform/sqlite/sqlite_lesson_history.hpp"
 #include "platform/std_random.hpp"
 #include "platform/terminal/terminal.hpp"
 #include "platform/terminal/terminal_signals.hpp"
@@ -76,11 +77,15 @@ const tapir::platform::SystemHistoryClock kHistoryClock;
       langdata::LayoutFromEnvironment(files, page, environment.layout);
   // Lessons: their progress is kept per language and layout; starting over is asked first,
   // before the terminal is taken over.
-  lesson::NoLessonHistory lesson_history;
+  lesson::NoLessonHistory no_lesson_history;
+  std::optional<platform::SqliteLessonHistory> kept_lessons;
+  if (history != nullptr) kept_lessons.emplace(*history, kHistoryClock);
+  lesson::LessonHistory& lesson_history =
+      kept_lessons ? static_cast<lesson::LessonHistory&>(*kept_lessons) : no_lesson_history;
   std::optional<trainer::LessonMode> lesson;
   if (command.Learn) {
     lesson =
-        trainer::LessonMode{.settings = {},
+        trainer::LessonMode{.settings = environment.lesson,
                             .history = &lesson_history,
                             .key = {trainer::LanguageNameFromArguments(command.LanguageArguments),
                                     trainer::LessonLayoutName(environment.layout)},
@@ -146,9 +151,10 @@ int main(int argc, char** argv) {
       }
       // The history is opened (and SQLite loaded) only when it is on; a failure is told at the
       // end.
-      if (environment.history) {
-        history = std::make_unique<platform::SqliteHistoryStore>(*environment.history);
-      }
+      // Lessons keep the history on for their sessions.
+      const std::optional<std::string>& database =
+          command.Learn && !environment.history ? environment.lesson_history : environment.history;
+      if (database) history = std::make_unique<platform::SqliteHistoryStore>(*database);
       RunProgram(command, environment, tone_notes, history.get());
     }
     platform::PosixFileService files;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "e2e/pty_session.hpp"
@@ -53,10 +54,15 @@ std::string TypeShownLine(PtySession& s, const std::string& previous, char misse
   return line;
 }
 
+// Lessons keep the history on, by default in the data folder: the test's own.
+Environment DataHomeIn(const TempDir& dir) {
+  return {"XDG_DATA_HOME=" + (dir.path() / "data").string()};
+}
+
 TEST(LessonEndToEnd, AGoodTypistUnlocksTheNextLetterOnScreen) {
   TempDir dir;
   WriteLanguage(dir, kLetters);
-  auto s = StartTrainer(dir, {"--learn"});
+  auto s = StartTrainer(dir, {"--learn"}, DataHomeIn(dir));
   ASSERT_TRUE(s->WaitFor("the lesson's status", [&] {
     return s->RowText(20) == " Lesson 7/9: adfjkls  next e";
   })) << s->Dump();
@@ -89,10 +95,10 @@ TEST(LessonEndToEnd, AGoodTypistUnlocksTheNextLetterOnScreen) {
 TEST(LessonEndToEnd, ATypistWhoMissesUnlocksNothing) {
   TempDir dir;
   WriteLanguage(dir, kLetters);
-  auto s = StartTrainer(dir, {"--learn"});
+  auto s = StartTrainer(dir, {"--learn"}, DataHomeIn(dir));
   std::string line;
-  // A quarter of the d missed, where 5 % are allowed. The other letters have their 20 and more
-  // after three lines.
+  // A quarter of the d missed, where 5 % are allowed; d, not yet mastered, is drilled and comes
+  // most.
   for (int i = 0; i < 3; ++i) {
     line = TypeShownLine(*s, line, 'd');
     ASSERT_FALSE(line.empty()) << s->Dump();
@@ -100,8 +106,84 @@ TEST(LessonEndToEnd, ATypistWhoMissesUnlocksNothing) {
   ASSERT_FALSE(WaitForLine(*s, kLetters, line).empty());
   EXPECT_EQ(s->RowText(20), " Lesson 7/9: adfjkls  next e");
   EXPECT_EQ(s->At(kKeyD.column, kKeyD.row), CellOf(U'd', 12));  // missed too often
-  EXPECT_EQ(s->At(kKeyA.column, kKeyA.row), CellOf(U'a', 10));  // mastered
+  // a, never missed: mastered, or still short of its 20.
+  const int a_colour = s->At(kKeyA.column, kKeyA.row).fg;
+  EXPECT_TRUE(a_colour == 10 || a_colour == 14) << a_colour;
   EXPECT_EQ(s->At(kKeyE.column, kKeyE.row), CellOf(U'e', 8));
+}
+
+// Types lines until the next letter is unlocked (at most eight); true when it was.
+bool UnlockNext(PtySession& s, std::string& line) {
+  if (!s.WaitFor("the lesson's status", [&] { return s.RowText(20).starts_with(" Lesson"); })) {
+    return false;
+  }
+  const std::string before = s.RowText(20);
+  for (int lines = 0; lines < 8 && s.RowText(20) == before; ++lines) {
+    line = TypeShownLine(s, line);
+    if (line.empty()) return false;
+  }
+  return s.RowText(20) != before;
+}
+
+void Leave(PtySession& s) {
+  s.Send(kEsc);
+  ASSERT_TRUE(s.WaitFor("the farewell screen", [&] { return s.RowText(1) == kTitle; }));
+  s.Send("x");
+  EXPECT_EQ(s.WaitExit(), 0);
+}
+
+TEST(LessonEndToEnd, TheNextSessionResumesAndResetStartsOverOnlyOnYes) {
+  TempDir dir;
+  WriteLanguage(dir, kLetters);
+  // No settings file turns the history on: --learn does, in the default place.
+  const Environment env = DataHomeIn(dir);
+  const std::filesystem::path database = dir.path() / "data/tapir/history.sqlite3";
+  {
+    auto s = StartTrainer(dir, {"--learn"}, env);
+    std::string line;
+    ASSERT_TRUE(UnlockNext(*s, line)) << s->Dump();
+    EXPECT_EQ(s->RowText(20), " Lesson 8/9: adfjklse  next o");
+    Leave(*s);
+  }
+  ASSERT_TRUE(std::filesystem::exists(database));
+  {
+    // The unlocked letters and their mastery, from the history.
+    auto s = StartTrainer(dir, {"--learn"}, env);
+    ASSERT_TRUE(s->WaitFor("the lesson resumed", [&] {
+      return s->RowText(20) == " Lesson 8/9: adfjklse  next o";
+    })) << s->Dump();
+    EXPECT_EQ(s->At(kKeyA.column, kKeyA.row), CellOf(U'a', 10));
+    EXPECT_EQ(s->At(kKeyE.column, kKeyE.row), CellOf(U'e', 0x1E));
+    Leave(*s);
+  }
+  {
+    // Another layout's lessons are their own.
+    auto s = StartTrainer(dir, {"--learn"}, {env[0], "TAPIR_LAYOUT=qwerty"});
+    ASSERT_TRUE(s->WaitFor("the qwerty lesson", [&] {
+      return s->RowText(20) == " Lesson 7/9: adfjkls  next e";
+    })) << s->Dump();
+    Leave(*s);
+  }
+  for (const char* answer : {"n", "y"}) {
+    SCOPED_TRACE(answer);
+    auto s = StartTrainer(dir, {"--learn", "--reset"}, env);
+    ASSERT_TRUE(s->WaitFor("the question", [&] {
+      return s->ScreenContains(
+          "Start the lessons of eng on keyboard language over (8 letters unlocked)? [y/N]");
+    })) << s->Dump();
+    s->Send(std::string(answer) + "\r");
+    if (answer[0] == 'n') {
+      EXPECT_EQ(s->WaitExit(), 0);
+      EXPECT_TRUE(s->ScreenContains("Tapir: the lessons were kept as they were.")) << s->Dump();
+      continue;
+    }
+    // Started over: the first lesson again, and the keys typed before count no more.
+    ASSERT_TRUE(s->WaitFor("the first lesson", [&] {
+      return s->RowText(20) == " Lesson 7/9: adfjkls  next e";
+    })) << s->Dump();
+    EXPECT_EQ(s->At(kKeyA.column, kKeyA.row), CellOf(U'a', 14));
+    Leave(*s);
+  }
 }
 
 TEST(LessonEndToEnd, WithoutLessonsTheStatusRowsStayEmpty) {

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -19,11 +20,15 @@ class MemoryLessonHistory : public lesson::LessonHistory {
   int saves = 0;
   int resets = 0;
 
-  std::vector<lesson::LetterOccurrence> LastOccurrences(const lesson::LessonKey&, char32_t letter,
-                                                        std::size_t count) override {
-    const std::vector<lesson::LetterOccurrence>& all = occurrences[letter];
-    const std::size_t from = all.size() > count ? all.size() - count : 0;
-    return {all.begin() + static_cast<std::ptrdiff_t>(from), all.end()};
+  std::vector<std::vector<lesson::LetterOccurrence>> LastOccurrences(
+      const lesson::LessonKey&, std::span<const char32_t> letters, std::size_t count) override {
+    std::vector<std::vector<lesson::LetterOccurrence>> last;
+    for (const char32_t letter : letters) {
+      const std::vector<lesson::LetterOccurrence>& all = occurrences[letter];
+      const std::size_t from = all.size() > count ? all.size() - count : 0;
+      last.emplace_back(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
+    }
+    return last;
   }
   std::optional<lesson::LessonProgress> LoadProgress(const lesson::LessonKey& key) override {
     const auto found = progress.find({key.language, key.layout});

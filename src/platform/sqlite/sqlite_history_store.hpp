@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,12 @@ class SqliteHistoryStore : public HistoryStore {
   const std::string& Failure() const { return failure_; }
   std::uint32_t LinesRecorded() const { return lines_recorded_; }
   const std::string& Path() const { return path_; }
+
+  // For the stores that share the database (the lessons'): one write in one BEGIN IMMEDIATE
+  // transaction, as the store's own, a failure kept as theirs; and the database to read, none
+  // once a failure has stopped the recording.
+  bool WriteTransaction(const char* what, const std::function<void(SqliteDatabase&)>& write);
+  SqliteDatabase* Readable() { return failure_.empty() ? db_.get() : nullptr; }
 
  private:
   // Runs `write` in one BEGIN IMMEDIATE transaction; a failure rolls it back and is kept.
