@@ -39,7 +39,7 @@ std::optional<std::string> SetLessonSetting(LessonSettings& settings, std::strin
   const auto whole = [&](int low, int high, int& field) -> std::optional<std::string> {
     const std::optional<int> number = WholeNumber(value);
     if (!number || *number < low || *number > high) {
-      return Refusal(key,
+      return Refusal(value,
                      "a whole number from " + std::to_string(low) + " to " + std::to_string(high));
     }
     field = *number;
@@ -53,8 +53,8 @@ std::optional<std::string> SetLessonSetting(LessonSettings& settings, std::strin
     }
     const std::optional<double> number = Number(value);
     if (!number || *number < 0 || *number > 100) {
-      return Refusal(key,
-                     may_be_off ? "a per cent from 0 to 100, or off" : "a per cent from 0 to 100");
+      return Refusal(value,
+                     may_be_off ? "a per cent from 0 to 100, nor off" : "a per cent from 0 to 100");
     }
     field = *number;
     return std::nullopt;

@@ -25,7 +25,8 @@ TEST(UserSettingsTest, LinesSetTheirKeysOrNameTheFirstFault) {
       {"\n\nhistory = yes\n", {}, "Tapir: tapir.conf:3: history: 'yes' is neither on nor off"},
       {"history = On", {}, "Tapir: tapir.conf:1: history: 'On' is neither on nor off"},
       {"history =", {}, "Tapir: tapir.conf:1: history: '' is neither on nor off"},
-      {"history = on\nhistroy = on\n", {.History = true},
+      {"history = on\nhistroy = on\n",
+       {.History = true},
        "Tapir: tapir.conf:2: unknown setting 'histroy'"},
       {"history on\n", {}, "Tapir: tapir.conf:1: expected 'key = value'"},
       {"= on\n", {}, "Tapir: tapir.conf:1: unknown setting ''"},
@@ -38,6 +39,25 @@ TEST(UserSettingsTest, LinesSetTheirKeysOrNameTheFirstFault) {
       EXPECT_EQ(result.Settings, c.settings);
     }
   }
+}
+
+TEST(UserSettingsTest, TheLessonsKeysAreReadWithTheirRefusals) {
+  const UserSettingsResult read = ParseUserSettings(
+      "learn-target-cpm = 200\nlearn-error-limit = 2.5\nlearn-rhythm-limit = 30\n"
+      "learn-occurrences = 40\nlearn-ladder-lines = 5\n",
+      "tapir.conf");
+  EXPECT_EQ(read.Error, "");
+  EXPECT_EQ(read.Lesson, (lesson::LessonSettings{.target_cpm = 200,
+                                                 .error_limit = 2.5,
+                                                 .rhythm_limit = 30,
+                                                 .occurrences = 40,
+                                                 .ladder_lines = 5}));
+  EXPECT_EQ(read.Settings, UserSettings{});
+  EXPECT_EQ(ParseUserSettings("history = on\nlearn-target-cpm = 5\n", "tapir.conf").Error,
+            "Tapir: tapir.conf:2: learn-target-cpm: '5' is not a whole number from 10 to 1000");
+  EXPECT_EQ(ParseUserSettings("learn-rhythm-limit = none", "tapir.conf").Error,
+            "Tapir: tapir.conf:1: learn-rhythm-limit: 'none' is not a per cent from 0 to 100, "
+            "nor off");
 }
 
 TEST(UserSettingsTest, TheFileAndTheDatabaseComeFromTheXdgFolders) {
