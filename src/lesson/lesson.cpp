@@ -122,13 +122,18 @@ ShortString Bytes(const std::string& text) { return ShortString(text.substr(0, 8
 
 }  // namespace
 
-ShortString Lesson::LettersRow() const {
+ShortString Lesson::LettersRow(std::optional<std::int16_t> beat_period) const {
   std::string row =
       " Lesson " + std::to_string(unlocked_) + "/" + std::to_string(plan_.letters.size()) + ": ";
   for (std::size_t i = 0; i < unlocked_; ++i) row += static_cast<char>(plan_.letters[i].letter);
   if (unlocked_ < plan_.letters.size()) {
     row += "  next ";
     row += static_cast<char>(plan_.letters[unlocked_].letter);
+  }
+  if (beat_period) {
+    row += "  | beat " + std::to_string(*beat_period) + " ticks, " +
+           std::to_string(ladder_.GoodLines()) + "/" + std::to_string(settings_.ladder_lines) +
+           " good lines";
   }
   return Bytes(row);
 }

@@ -66,8 +66,9 @@ class Lesson {
   std::optional<KeyState> KeyStateOf(std::uint8_t letter) const;
 
   // The two status rows, in the code page's bytes, at most 80 characters each: the letters
-  // unlocked, then the target and the newest letter's progress.
-  ShortString LettersRow() const;
+  // unlocked (and, with the metronome on at that period, the ladder's run of good lines), then
+  // the target and the newest letter's progress.
+  ShortString LettersRow(std::optional<std::int16_t> beat_period = std::nullopt) const;
   ShortString ProgressRow() const;
 
  private:

@@ -89,6 +89,7 @@ void Trainer::ToggleMetronome() {
   Metronome.SetMetronomeOn(on);
   KeyClick = !on;
   ports_.tone.KeepRunning(on);
+  DrawLessonStatus();
 }
 
 void Trainer::TempoUp() {
@@ -96,6 +97,7 @@ void Trainer::TempoUp() {
   if (period > metronome::kFastestBeatPeriod) {
     Metronome.SetBeatPeriod(static_cast<std::int16_t>(period - 1));
   }
+  DrawLessonStatus();
 }
 
 void Trainer::TempoDown() {
@@ -105,6 +107,7 @@ void Trainer::TempoDown() {
   } else {
     screen::Beep(ports_.tone, 10000, 500);
   }
+  DrawLessonStatus();
 }
 
 }  // namespace tapir::trainer

@@ -335,7 +335,9 @@ void Trainer::DrawLessonStatus() {
   const int row = console.CursorRow();
   console.SetAttribute(ColorSettings.ScreenColor);
   console.GotoXY(1, kLessonLettersRow);
-  console.Write(LessonRun->LettersRow());
+  console.Write(LessonRun->LettersRow(Metronome.MetronomeOn()
+                                          ? std::optional(Metronome.BeatPeriod())
+                                          : std::nullopt));
   console.ClearToEndOfLine();
   console.GotoXY(1, kLessonProgressRow);
   console.Write(LessonRun->ProgressRow());

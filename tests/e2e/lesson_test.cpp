@@ -186,6 +186,41 @@ TEST(LessonEndToEnd, TheNextSessionResumesAndResetStartsOverOnlyOnYes) {
   }
 }
 
+TEST(LessonEndToEnd, TheMetronomeClimbsAfterGoodLinesAndFallsAfterABadOne) {
+  TempDir dir;
+  WriteLanguage(dir, kLetters);
+  auto s = StartTrainer(dir, {"--learn"}, DataHomeIn(dir));
+  std::string line = WaitForLine(*s, kLetters);
+  ASSERT_FALSE(line.empty());
+  s->Send(kF3);
+  const auto ladder_shows = [&](std::string_view text) {
+    return s->WaitFor(text, [&] { return s->RowText(20).ends_with(text); });
+  };
+  ASSERT_TRUE(ladder_shows("| beat 18 ticks, 0/3 good lines")) << s->Dump();
+  // Three lines without an error: a step faster, and the run starts again.
+  ASSERT_TRUE(TypeLine(*s, line, 1, kLineLength));
+  EXPECT_TRUE(ladder_shows("| beat 18 ticks, 1/3 good lines"));
+  s->Send("\r");
+  for (int i = 0; i < 2; ++i) {
+    line = TypeShownLine(*s, line);
+    ASSERT_FALSE(line.empty()) << s->Dump();
+  }
+  EXPECT_TRUE(ladder_shows("| beat 17 ticks, 0/3 good lines")) << s->Dump();
+  // A line with a wrong key before each of its first ten: 10 of 90 keys (11 %) is far over the
+  // 5 % allowed, a step slower.
+  line = WaitForLine(*s, kLetters, line);
+  ASSERT_FALSE(line.empty());
+  for (int at = 1; at <= 10; ++at) {
+    const char wrong = WrongKey(kLetters);
+    s->Send(std::string(1, wrong));
+    ASSERT_TRUE(s->WaitFor("the wrong key marked",
+                           [&] { return s->At(at, 2).ch == static_cast<char32_t>(wrong); }));
+    ASSERT_TRUE(TypeLine(*s, line, at, at));
+  }
+  ASSERT_TRUE(TypeLine(*s, line, 11, kLineLength));
+  EXPECT_TRUE(ladder_shows("| beat 18 ticks, 0/3 good lines")) << s->Dump();
+}
+
 TEST(LessonEndToEnd, WithoutLessonsTheStatusRowsStayEmpty) {
   TempDir dir;
   WriteLanguage(dir, kLetters);

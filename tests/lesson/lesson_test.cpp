@@ -120,6 +120,8 @@ TEST(LessonTest, StatusRowsNameLettersTargetAndTheNewestLettersProgress) {
   TypeEach(lesson, "f", 10, kGood);
   lesson.Record('f', {300000, true});
   EXPECT_EQ(std::string(lesson.LettersRow().view()), " Lesson 6/8: abcdef  next g");
+  EXPECT_EQ(std::string(lesson.LettersRow(17).view()),
+            " Lesson 6/8: abcdef  next g  | beat 17 ticks, 0/3 good lines");
   EXPECT_EQ(std::string(lesson.ProgressRow().view()),
             " Target 150/min (400 ms a key), at most 5 % missed | f: 11/20, 300 ms, 9 %");
 }
