@@ -66,6 +66,19 @@ Keys:
   Esc          leave through the farewell screen; a key there ends the program
   Ctrl-C       break: ends at once
 
+Lessons (--learn):
+  The lines hold only the letters unlocked so far: first those under the
+  resting fingers of the keyboard shown, then one more each time every
+  unlocked letter is mastered (its last 20 keys at 150 a minute or faster,
+  at most 5 % missed). The keyboard picture dims the locked keys, highlights
+  the newest letter and colours the others green (mastered), yellow
+  (learning) or red (missed too often); rows 20 and 21 show the way. With
+  the metronome on, three good lines make it a beat faster, one far over the
+  limits a beat slower. Progress is kept in the practice history, per
+  language and layout, which --learn keeps on. tapir.conf may set
+  learn-target-cpm, learn-error-limit, learn-rhythm-limit (per cent, or off),
+  learn-occurrences and learn-ladder-lines.
+
 Data files:
   LANGUAGE.gl4 (four-gram table, the only one required), LANGUAGE.alp
   (alphabet), LANGUAGE.trn (key translation) and LANGUAGE.lng (panel labels
@@ -109,7 +122,8 @@ Environment:
   XDG_DATA_HOME, XDG_DATA_DIRS, XDG_CONFIG_HOME, HOME: the search path above
 
 Exit status:
-  0    after the farewell screen, or after --help, --version, --list
+  0    after the farewell screen, or after --help, --version, --list,
+       --learn --plan; or when --learn --reset is answered no
   1    the four-gram table is missing or unusable, or the terminal is unusable
   2    the command line cannot be understood
   73   the sound recording cannot be made, or it stopped short
