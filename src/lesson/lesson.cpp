@@ -87,9 +87,10 @@ LineOutcome Lesson::AfterLine(const LadderLine& line, std::optional<std::int16_t
   }
   progress_.unlocked = unlocked_;
   progress_.good_lines = ladder_.GoodLines();
-  history_.SaveProgress(key_, progress_);
   return outcome;
 }
+
+void Lesson::KeepProgress() { history_.SaveProgress(key_, progress_); }
 
 std::optional<bool> Lesson::IsUnlocked(std::uint8_t letter) const {
   const std::optional<std::size_t> index = IndexOf(letter);

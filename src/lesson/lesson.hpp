@@ -55,9 +55,11 @@ class Lesson {
 
   // One awaited letter of a line (a code page byte); others than the plan's are not counted.
   void Record(std::uint8_t letter, const LetterOccurrence& occurrence);
-  // After a finished line: unlocks the next letter if every unlocked one is mastered, moves the
-  // ladder when the metronome is on (its tempo in ticks a beat), and keeps the progress.
+  // After a finished line: unlocks the next letter if every unlocked one is mastered and moves
+  // the ladder when the metronome is on (its tempo in ticks a beat).
   LineOutcome AfterLine(const LadderLine& line, std::optional<std::int16_t> beat_period);
+  // Keeps the progress in the history (after the line is on the screen and recorded).
+  void KeepProgress();
 
   // Whether the letter byte is one of the plan's, and then whether unlocked.
   std::optional<bool> IsUnlocked(std::uint8_t letter) const;

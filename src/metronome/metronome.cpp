@@ -21,10 +21,11 @@ void Metronome::RemoveMetronome() {
 
 void Metronome::OnTick() {
   previous_->OnTick();
-  ++ticks_since_beat_;
+  const std::int16_t since_beat = static_cast<std::int16_t>(ticks_since_beat_.load() + 1);
+  ticks_since_beat_.store(since_beat, std::memory_order_relaxed);
   tick_parity_ = (tick_parity_ + 1) % 2;
-  if (ticks_since_beat_ >= beat_period_.load(std::memory_order_relaxed)) {
-    ticks_since_beat_ = 0;
+  if (since_beat >= beat_period_.load(std::memory_order_relaxed)) {
+    ticks_since_beat_.store(0, std::memory_order_relaxed);
     if (metronome_on_.load(std::memory_order_relaxed) != 0 &&
         typing_active_.load(std::memory_order_relaxed) != 0) {
       screen::Beep(tone_, kBeatHz, tick_parity_ == 0 ? 20 : 40);
@@ -33,7 +34,8 @@ void Metronome::OnTick() {
 }
 
 std::uint32_t Metronome::TicksThatMayWait() const {
-  const int before_beat = beat_period_.load(std::memory_order_relaxed) - ticks_since_beat_ - 1;
+  const int before_beat =
+      beat_period_.load(std::memory_order_relaxed) - ticks_since_beat_.load() - 1;
   return std::min(previous_->TicksThatMayWait(),
                   static_cast<std::uint32_t>(std::max(before_beat, 0)));
 }

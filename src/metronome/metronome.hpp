@@ -39,7 +39,8 @@ class Metronome : public platform::TimerRoutine {
 
   bool MetronomeOn() const { return metronome_on_.load() != 0; }
   std::int16_t BeatPeriod() const { return beat_period_.load(); }
-  std::int16_t TicksSinceBeat() const { return ticks_since_beat_; }
+  // Read by the foreground too, for the beat offset of a key.
+  std::int16_t TicksSinceBeat() const { return ticks_since_beat_.load(std::memory_order_relaxed); }
   std::uint16_t TickParity() const { return tick_parity_; }
   bool HookInstalled() const { return hook_installed_; }
   platform::TimerRoutine* PreviousTimerRoutine() const { return previous_; }
@@ -53,8 +54,9 @@ class Metronome : public platform::TimerRoutine {
   std::atomic<std::uint8_t> metronome_on_{0};
   std::atomic<std::uint8_t> typing_active_{0};
   std::atomic<std::int16_t> beat_period_{kDefaultBeatPeriod};
+  // Written by the timer routine only.
+  std::atomic<std::int16_t> ticks_since_beat_{0};
   // Touched by the timer routine only.
-  std::int16_t ticks_since_beat_ = 0;
   std::uint16_t tick_parity_ = 0;
 };
 

@@ -132,7 +132,71 @@ void BlankPicture(platform::Console& console, const langdata::ColorSettings& col
   }
 }
 
+// The heat map's colours: white on green, brown, magenta, red; black on light grey for none.
+constexpr TextAttribute kHeatColors[] = {0x2F, 0x6F, 0x5F, 0x4F};
+constexpr TextAttribute kNoKeysColor = 0x70;
+constexpr TextAttribute kLegendColor = 0x07;
+
 }  // namespace
+
+TextAttribute HeatColor(const KeyErrors& errors) {
+  if (errors.Keys == 0) return kNoKeysColor;
+  // Wrong / Keys against 2, 5 and 10 per cent, in integers.
+  const std::uint64_t wrong = std::uint64_t{errors.Wrong} * 100;
+  const std::uint64_t keys = errors.Keys;
+  if (wrong < 2 * keys) return kHeatColors[0];
+  if (wrong < 5 * keys) return kHeatColors[1];
+  if (wrong < 10 * keys) return kHeatColors[2];
+  return kHeatColors[3];
+}
+
+void DrawKeyboardHeat(platform::Console& console, const langdata::LanguageTexts& texts,
+                      const langdata::ColorSettings& colors, const KeyErrorTable& errors) {
+  const int column = console.CursorColumn();
+  const int row = console.CursorRow();
+  DrawPicture(console, texts, colors);
+  for (int r = 0; r < 3; ++r) {
+    const LetterRow& letters = kLetterRows[r];
+    const ShortString& text = texts.KeyRows[r];
+    for (int k = 0; k < letters.keys && static_cast<std::size_t>(k) < text.size(); ++k) {
+      FillAttr(console.Video(), kKeyboardColumn + letters.first_offset + 4 * k - 1,
+               kKeyboardRow + letters.picture_row, HeatColor(errors[text[k]]), 3);
+    }
+  }
+  // " Wrong keys:  <2%   <5%   <10%   10%+   none   F4 fingers", each swatch in its colour.
+  console.GotoXY(1, kHeatLegendRow);
+  console.SetAttribute(colors.ScreenColor);
+  console.ClearToEndOfLine();
+  console.GotoXY(kKeyboardColumn, kHeatLegendRow);
+  console.SetAttribute(kLegendColor);
+  console.Write(" Wrong keys: ");
+  struct Swatch {
+    const char* text;
+    TextAttribute color;
+  };
+  const Swatch swatches[] = {{" <2% ", kHeatColors[0]},
+                             {" <5% ", kHeatColors[1]},
+                             {" <10% ", kHeatColors[2]},
+                             {" 10%+ ", kHeatColors[3]},
+                             {" none ", kNoKeysColor}};
+  for (const Swatch& swatch : swatches) {
+    console.Write(" ");
+    console.SetAttribute(swatch.color);
+    console.Write(swatch.text);
+    console.SetAttribute(kLegendColor);
+  }
+  console.Write("  F4: fingers");
+  console.GotoXY(column, row);
+}
+
+void ClearHeatLegend(platform::Console& console, const langdata::ColorSettings& colors) {
+  const int column = console.CursorColumn();
+  const int row = console.CursorRow();
+  console.SetAttribute(colors.ScreenColor);
+  console.GotoXY(1, kHeatLegendRow);
+  console.ClearToEndOfLine();
+  console.GotoXY(column, row);
+}
 
 void ColourKeys(platform::VideoMemory& video, const langdata::LanguageTexts& texts,
                 const std::function<std::optional<TextAttribute>(std::uint8_t)>& colour_of) {

@@ -61,6 +61,9 @@ Keys:
   F1           the help window (any key closes it)
   F2           hide or show the keyboard picture
   F3           metronome on or off (the key click sounds while it is off)
+  F4           with the practice history on: the keyboard picture as a heat
+               map of wrong keys (the history's and this session's) or by
+               finger; without it F4 does nothing
   PgUp, PgDn   metronome faster, slower (3 to 36 ticks a beat; 18 at start)
   Enter        the next line, once the 80th character is typed
   Esc          leave through the farewell screen; a key there ends the program
@@ -95,9 +98,20 @@ Data files:
   A LANGUAGE holding a '/' is a path to its files, taken as typed.
   color.ini comes from the current folder, then $XDG_CONFIG_HOME/tapir
   (default ~/.config/tapir), then the language's folder.
-  Nothing is written but the sound file that TAPIR_SOUND_FILE asks for.
+  Nothing is written but the sound file that TAPIR_SOUND_FILE asks for and,
+  once it is turned on (or with --learn), the practice history.
   A language's files are in code page 437 unless its .alp names another
   (850, 852 or 866) on a line "code page N" behind its letters.
+
+Practice history:
+  Off unless turned on. The line "history = on" in
+  $XDG_CONFIG_HOME/tapir/tapir.conf (default ~/.config/tapir/tapir.conf)
+  records every session in $XDG_DATA_HOME/tapir/history.sqlite3 (default
+  ~/.local/share/tapir): each line when it ends, with every key and its wait.
+  "drill-weakest = on" starts each session from the history's weakest
+  letters. The file has lines "key = value", # comments and blank lines; a
+  line it cannot take stops the program, naming the file and the line.
+  A history that cannot be kept is told after the session's closing line.
 
 Sound:
   Clicks, beeps and the metronome go through SDL2's audio, loaded with the
@@ -116,6 +130,8 @@ Environment:
   TAPIR_KEYMAP      the machine's own keymap, when it is not TAPIR_LAYOUT's:
                     each key then counts as that layout's letter on it
                     (TAPIR_LAYOUT=colemak TAPIR_KEYMAP=qwerty tapir)
+  TAPIR_HISTORY     on or off for this run, whatever tapir.conf says, or the
+                    database to record into (a path from / or ~/)
   TAPIR_PALETTE     terminal: the terminal's own 16 colours, not the PC's
                     (exact with direct colour, as TERM=xterm-direct has,
                     the nearest ones with 256 colours)
@@ -125,7 +141,7 @@ Exit status:
   0    after the farewell screen, or after --help, --version, --list,
        --learn --plan; or when --learn --reset is answered no
   1    the four-gram table is missing or unusable, or the terminal is unusable
-  2    the command line cannot be understood
+  2    the command line, tapir.conf or TAPIR_HISTORY cannot be understood
   73   the sound recording cannot be made, or it stopped short
   106  an invalid number in a data file
   203  out of memory

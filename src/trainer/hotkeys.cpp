@@ -13,6 +13,7 @@ namespace {
 constexpr std::uint8_t kScanF1 = 59;
 constexpr std::uint8_t kScanF2 = 60;
 constexpr std::uint8_t kScanF3 = 61;
+constexpr std::uint8_t kScanF4 = 62;
 constexpr std::uint8_t kScanPgUp = 73;
 constexpr std::uint8_t kScanPgDn = 81;
 
@@ -41,10 +42,11 @@ void Trainer::HandleHotkey() {
     std::uint8_t scan_code;
     void (Trainer::*action)();
   };
-  static constexpr std::array<Command, 5> kCommands{{
+  static constexpr std::array<Command, 6> kCommands{{
       {kScanF1, &Trainer::ShowHelpWindow},
       {kScanF2, &Trainer::ToggleKeyboard},
       {kScanF3, &Trainer::ToggleMetronome},
+      {kScanF4, &Trainer::ToggleHeatMap},
       {kScanPgUp, &Trainer::TempoUp},
       {kScanPgDn, &Trainer::TempoDown},
   }};
@@ -82,6 +84,13 @@ void Trainer::ShowHelpWindow() {
 void Trainer::ToggleKeyboard() {
   KeyboardVisible = !KeyboardVisible;
   DrawKeyboardNow();
+}
+
+// Only with the history on: without it F4 does nothing, as any key without a command.
+void Trainer::ToggleHeatMap() {
+  if (!History) return;
+  HeatMap = !HeatMap;
+  if (KeyboardVisible) DrawKeyboardNow();
 }
 
 void Trainer::ToggleMetronome() {

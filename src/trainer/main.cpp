@@ -121,12 +121,37 @@ const tapir::platform::SystemHistoryClock kHistoryClock;
                                                  .random = random,
                                                  .files = files},
                            data, std::move(layout), std::move(lesson));
+  const std::string language_name = trainer::LanguageNameFromArguments(command.LanguageArguments);
+  // A letter of the history in the language's code page; 0 for one it does not hold.
+  const auto byte_of = [&page](char32_t letter) {
+    for (int byte = 1; byte < 256; ++byte) {
+      if (page.ToUnicode(static_cast<std::uint8_t>(byte)) == letter) {
+        return static_cast<std::uint8_t>(byte);
+      }
+    }
+    return std::uint8_t{0};
+  };
+  if (history != nullptr && environment.settings.DrillWeakest) {
+    std::vector<std::uint8_t> letters;
+    for (const char32_t letter : history->WeakestLettersOf(language_name)) {
+      if (const std::uint8_t byte = byte_of(letter); byte != 0) letters.push_back(byte);
+    }
+    trainer.DrillFirst(std::move(letters));
+  }
   if (history != nullptr) {
+    screen::KeyErrorTable earlier{};
+    for (const auto& [letter, keys] : history->LetterKeyCountsOf(language_name)) {
+      if (const std::uint8_t byte = byte_of(letter); byte != 0) {
+        earlier[byte] = {static_cast<std::uint32_t>(keys.Keys),
+                         static_cast<std::uint32_t>(keys.Wrong)};
+      }
+    }
     trainer.RecordHistory({.store = *history,
                            .clock = kHistoryClock,
                            .page = page,
-                           .language = trainer::LanguageNameFromArguments(command.LanguageArguments),
-                           .layout = trainer::LessonLayoutName(environment.layout)});
+                           .language = language_name,
+                           .layout = trainer::LessonLayoutName(environment.layout),
+                           .earlier_keys = earlier});
   }
   trainer.Run();
 }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -139,6 +140,7 @@ void Trainer::StartUp() {
   if (Layout) langdata::ApplyLayout(*Layout, LanguageTexts, KeyTranslation);
   langdata::LoadAlphabet(ports_.files, Data.LanguageBase + ".alp", Alphabet);
   ResetLineStats();
+  for (const std::uint8_t letter : FirstDrill) langdata::CountError(letter, Alphabet, ErrorTally);
   platform::Console& console = ports_.console;
   console.SetAttribute(ColorSettings.ScreenColor);
   console.ClearScreen();
@@ -218,6 +220,11 @@ stats::LineResult Trainer::KeystrokeLoop() {
     if (p != 1) stats::LineAddWait(Line, TickDifference(before, after));
     k = langdata::TranslateKey(k, KeyTranslation);
     const std::uint8_t awaited = PracticeLine[static_cast<std::size_t>(p - 1)];
+    if (History) {
+      screen::KeyErrors& errors = KeyErrors[awaited];
+      ++errors.Keys;
+      if (k != awaited) ++errors.Wrong;
+    }
     if (HistorySessionOpen) {
       const std::int64_t wait_us = std::clamp<std::int64_t>(after_us - before_us, 0, UINT32_MAX);
       LineKeys.push_back(
@@ -227,7 +234,7 @@ stats::LineResult Trainer::KeystrokeLoop() {
            .Timed = p != 1,
            .WaitTicks = static_cast<std::uint32_t>(TickDifference(before, after)),
            .WaitMicroseconds = static_cast<std::uint32_t>(wait_us),
-           .BeatOffsetMicroseconds = std::nullopt});
+           .BeatOffsetMicroseconds = BeatOffset()});
     }
     if (k == awaited) {
       if (LessonRun) {
@@ -269,8 +276,11 @@ stats::LineResult Trainer::KeystrokeLoop() {
       Metronome.SetTypingActive(false);
       Line.Finished = true;
       Session = AddLine(Session, Line);
-      RecordHistoryLine();
       if (LessonRun) AfterLessonLine();
+      // The line's end is on the screen before it is written down.
+      if (HistorySessionOpen) ports_.display.Present();
+      RecordHistoryLine();
+      if (LessonRun) LessonRun->KeepProgress();
       return Line;
     }
     ++p;
@@ -345,6 +355,17 @@ void Trainer::DrawLessonStatus() {
   console.GotoXY(column, row);
 }
 
+std::optional<std::int32_t> Trainer::BeatOffset() const {
+  if (!Metronome.MetronomeOn()) return std::nullopt;
+  // To the tick: the ticks since the last beat point, or before the next one when that is
+  // nearer (a tie counts as after the beat).
+  const int period = Metronome.BeatPeriod();
+  const int since = Metronome.TicksSinceBeat();
+  const int ticks = 2 * since <= period ? since : since - period;
+  return static_cast<std::int32_t>(
+      std::lround(static_cast<long double>(ticks) * 1e6L / platform::kTicksPerSecond));
+}
+
 void Trainer::RecordHistoryLine() {
   if (!HistorySessionOpen || LineKeys.empty()) return;
   std::string text;
@@ -397,7 +418,12 @@ std::uint8_t Trainer::WaitKey() {
 }
 
 void Trainer::DrawKeyboardNow() {
+  if (HeatMap && KeyboardVisible) {
+    screen::DrawKeyboardHeat(ports_.console, LanguageTexts, ColorSettings, KeyErrors);
+    return;
+  }
   screen::DrawKeyboard(ports_.console, KeyboardVisible, LanguageTexts, ColorSettings);
+  if (History) screen::ClearHeatLegend(ports_.console, ColorSettings);
   if (!LessonRun || !KeyboardVisible) return;
   // Locked keys dimmed, the newest letter highlighted, the others by their mastery.
   screen::ColourKeys(ports_.video, LanguageTexts,

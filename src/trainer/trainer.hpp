@@ -20,6 +20,7 @@
 #include "platform/ports.hpp"
 #include "platform/short_string.hpp"
 #include "platform/video_memory.hpp"
+#include "screen/keyboard_image.hpp"
 #include "stats/line_result.hpp"
 #include "trainer/session.hpp"
 
@@ -45,6 +46,8 @@ struct HistoryRecording {
   const platform::CodePage& page;  // the language's, to record its letters in Unicode
   std::string language;            // the language's name as given
   std::string layout;              // TAPIR_LAYOUT's value, or "language" for the language's own
+  // The history's keys so far, per letter awaited (byte of the code page), for F4's heat map.
+  screen::KeyErrorTable earlier_keys{};
 };
 
 inline constexpr int kLineLength = 80;
@@ -127,10 +130,18 @@ class Trainer {
 
   // Records the session, each line as it ends and each line left by Esc into the history; a
   // store that fails only stops the recording.
-  void RecordHistory(const HistoryRecording& recording) { History.emplace(recording); }
+  void RecordHistory(const HistoryRecording& recording) {
+    History.emplace(recording);
+    KeyErrors = recording.earlier_keys;
+  }
+  // The first line is composed as if these letters (in the language's code page) had just been
+  // missed once each.
+  void DrillFirst(std::vector<std::uint8_t> letters) { FirstDrill = std::move(letters); }
 
  private:
   void RecordHistoryLine();
+  // A key's distance from the nearest beat point, with the metronome on.
+  std::optional<std::int32_t> BeatOffset() const;
   void ResetLineStats();
   [[noreturn]] void FailComposition(langdata::GeneratorFailure failure);
   void StartLesson();
@@ -142,6 +153,7 @@ class Trainer {
   void ShowHelpWindow();
   void ToggleKeyboard();
   void ToggleMetronome();
+  void ToggleHeatMap();
   void TempoUp();
   void TempoDown();
 
@@ -167,6 +179,10 @@ class Trainer {
   std::optional<HistoryRecording> History;
   bool HistorySessionOpen = false;
   std::vector<platform::HistoryKey> LineKeys;  // the current line's keys, for the history
+
+  std::vector<std::uint8_t> FirstDrill;
+  bool HeatMap = false;               // F4: the keyboard picture shows the keys' error rates
+  screen::KeyErrorTable KeyErrors{};  // the history's and this session's, per letter awaited
 
   const std::optional<LessonMode> LessonOptions;
   std::optional<lesson::Lesson> LessonRun;

@@ -110,8 +110,7 @@ HistoryChoice ChooseHistory(bool setting_on, const std::string& variable, const 
     return {home + variable.substr(1), {}};
   } else if (!variable.empty()) {
     return {{},
-            "Tapir: TAPIR_HISTORY: '" + variable +
-                "' is neither on, off nor a path from / or ~/"};
+            "Tapir: TAPIR_HISTORY: '" + variable + "' is neither on, off nor a path from / or ~/"};
   }
   if (!on) return {};
   if (IsAbsolute(xdg_data_home)) return {xdg_data_home + "/tapir/history.sqlite3", {}};

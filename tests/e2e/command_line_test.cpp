@@ -44,7 +44,12 @@ TEST(CommandLineEndToEnd, EachOptionPrintsOnItsStreamWithItsStatus) {
                            "color.ini",
                            "LANGUAGE.alp",
                            "LANGUAGE.trn",
-                           "LANGUAGE.lng"}) {
+                           "LANGUAGE.lng",
+                           "TAPIR_HISTORY",
+                           "~/.config/tapir/tapir.conf",
+                           "\"history = on\"",
+                           "\"drill-weakest = on\"",
+                           "~/.local/share/tapir"}) {
     EXPECT_NE(help.out.find(text), std::string::npos) << text;
   }
   for (const char* status : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  106 ", "\n  203 ", "\n  215 ",

@@ -1,21 +1,28 @@
 // The practice history as a user has it: the settings file and TAPIR_HISTORY that turn it on,
 // the database it writes, and every way the writing can fail.
 
+#include "platform/history.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/pty_session.hpp"
 #include "e2e/trainer_fixture.hpp"
-#include "platform/history.hpp"
 #include "platform/sqlite/history_schema.hpp"
 #include "platform/sqlite/sqlite_database.hpp"
+#include "platform/sqlite/sqlite_history_store.hpp"
 #include "platform/utf8.hpp"
 
 namespace tapir::e2e {
@@ -134,9 +141,9 @@ TEST(HistorySettingsEndToEnd, AFaultyFileOrVariableStopsTheRunBeforeTheTerminalA
     TempDir home;
     WriteLanguage(home);
     if (c.settings != nullptr) WriteSettings(home, c.settings);
-    const PipedResult r = RunPiped(
-        TrainerBinary(), {}, home.path(),
-        BaseEnvironment(HomeEnvironment(home.path(), {std::string("TAPIR_HISTORY=") + c.variable})));
+    const PipedResult r = RunPiped(TrainerBinary(), {}, home.path(),
+                                   BaseEnvironment(HomeEnvironment(
+                                       home.path(), {std::string("TAPIR_HISTORY=") + c.variable})));
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     const std::string error =
@@ -234,8 +241,9 @@ TEST(HistoryEndToEnd, WithTheHistoryOnEveryLineIsRecordedWithItsKeysAndThePanels
                 static_cast<double>(keys->size()) / 18.2);
   }
   EXPECT_FALSE(line.Step());
-  EXPECT_EQ(db.QueryInteger("SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"),
-            1);
+  EXPECT_EQ(
+      db.QueryInteger("SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"),
+      1);
 }
 
 TEST(HistoryEndToEnd, WithTheHistoryOffNothingIsWrittenAndSqliteIsNotLoaded) {
@@ -255,8 +263,8 @@ TEST(HistoryEndToEnd, WithTheHistoryOffNothingIsWrittenAndSqliteIsNotLoaded) {
     WriteLanguage(dir);
     if (c.settings != nullptr) WriteSettings(home, c.settings);
     const std::string before = FileTree(home.path());
-    auto s = StartTrainer(dir, {},
-                          HomeEnvironment(home.path(), {std::string("TAPIR_HISTORY=") + c.variable}));
+    auto s = StartTrainer(
+        dir, {}, HomeEnvironment(home.path(), {std::string("TAPIR_HISTORY=") + c.variable}));
     const std::string line = WaitForLine(*s);
     ASSERT_FALSE(line.empty());
     ASSERT_TRUE(TypeLine(*s, line, 1, 20));
@@ -291,7 +299,8 @@ void WriteHistory(const std::string& path, int lines) {
   ASSERT_EQ(opened.Error, "");
   platform::SqliteDatabase& db = *opened.Database;
   db.Execute("BEGIN IMMEDIATE");
-  db.Execute("INSERT INTO session VALUES (1, 0, 0, 1, 0, 'eng', 'Test letters', 'language', '2.91')");
+  db.Execute(
+      "INSERT INTO session VALUES (1, 0, 0, 1, 0, 'eng', 'Test letters', 'language', '2.91')");
   platform::SqliteStatement insert = db.Prepare(
       "INSERT INTO line (session_id, ended_ms, ended_offset, text, finished, characters, errors,"
       " speed, rhythm, seconds, ticks, metronome, tempo, keys)"
@@ -316,8 +325,8 @@ TEST(HistoryEndToEnd, AHistoryThatCannotBeKeptIsToldAfterTheFarewellAndTheFileIs
   struct Case {
     const char* name;
     Place place;
-    std::string bytes;    // the file's, for kFile, kReadOnlyFile and kLocked
-    std::string what;     // the reason told
+    std::string bytes;                         // the file's, for kFile, kReadOnlyFile and kLocked
+    std::string what;                          // the reason told
     const char* database = "history.sqlite3";  // under the folder "data"
   };
   const Case kCases[] = {
@@ -366,9 +375,9 @@ TEST(HistoryEndToEnd, AHistoryThatCannotBeKeptIsToldAfterTheFarewellAndTheFileIs
         break;
     }
     const fs::path database = data / c.database;
-    auto s = StartTrainer(dir, {},
-                          HomeEnvironment(home.path(), {"TAPIR_HISTORY=" + database.string()}), 80,
-                          25, WithoutRootsOverride());
+    auto s =
+        StartTrainer(dir, {}, HomeEnvironment(home.path(), {"TAPIR_HISTORY=" + database.string()}),
+                     80, 25, WithoutRootsOverride());
     std::vector<TypedLine> lines(2);
     lines[1].typed = 5;
     TypeSession(*s, lines);
@@ -392,6 +401,257 @@ TEST(HistoryEndToEnd, AHistoryThatCannotBeKeptIsToldAfterTheFarewellAndTheFileIs
       EXPECT_TRUE(fs::is_empty(file));
     }
   }
+}
+
+TEST(HistoryEndToEnd, AFullDiskKeepsTheLinesWrittenBeforeItAndTellsSo) {
+  TempDir home;
+  TempDir dir;
+  WriteLanguage(dir);
+  const fs::path database = home.path() / "history.sqlite3";
+  SessionOptions options;
+  options.dir = dir.path();
+  options.env = HomeEnvironment(home.path(), {"TAPIR_HISTORY=" + database.string()});
+  // Room for the schema and a line or two in the write-ahead log, not for five.
+  options.file_size_limit = 64 * 1024;
+  PtySession s(TrainerBinary(), std::move(options));
+  std::vector<TypedLine> lines(5);
+  TypeSession(s, lines);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string& transcript = s.Transcript();
+  const std::string told =
+      "Tapir: practice history " + database.string() + ": a line could not be written: ";
+  const std::size_t at = transcript.find(told);
+  ASSERT_NE(at, std::string::npos) << transcript.substr(transcript.size() / 2);
+  const std::size_t part = transcript.find("; this session was kept only in part (", at);
+  ASSERT_NE(part, std::string::npos) << transcript.substr(at);
+  const int kept = std::stoi(transcript.substr(part + 38));
+  EXPECT_GE(kept, 1);
+  EXPECT_LT(kept, 5);
+  platform::SqliteDatabase db(database.string(), SQLITE_OPEN_READWRITE);
+  EXPECT_EQ(
+      db.QueryInteger("SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"),
+      1);
+  platform::SqliteStatement texts = db.Prepare("SELECT text FROM line ORDER BY id");
+  for (int i = 0; i < kept; ++i) {
+    ASSERT_TRUE(texts.Step());
+    EXPECT_EQ(texts.Text(0), lines[static_cast<std::size_t>(i)].text);
+  }
+  EXPECT_FALSE(texts.Step());
+}
+
+// Types the rest of the line from `from`, waiting for its echo, then Enter and the next line.
+std::string FinishLine(PtySession& s, const std::string& line, int from) {
+  if (!TypeLine(s, line, from, kLineLength)) return {};
+  s.Send("\r");
+  return WaitForLine(s, "asd", line);
+}
+
+TEST(HistoryEndToEnd, KilledAtRandomMomentsTheDatabaseStaysWholeAndKeepsEveryFinishedLine) {
+  TempDir home;
+  TempDir dir;
+  WriteLanguage(dir);
+  const fs::path database = home.path() / "history.sqlite3";
+  std::mt19937 random(std::random_device{}());
+  std::vector<std::string> finished;  // lines whose end the screen showed
+  int sessions = 0;
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    auto s =
+        StartTrainer(dir, {}, HomeEnvironment(home.path(), {"TAPIR_HISTORY=" + database.string()}));
+    std::string line = WaitForLine(*s);
+    ASSERT_FALSE(line.empty());
+    ++sessions;
+    for (int whole = std::uniform_int_distribution<int>(0, 1)(random); whole > 0; --whole) {
+      const std::string next = FinishLine(*s, line, 1);
+      ASSERT_FALSE(next.empty());
+      finished.push_back(line);
+      line = next;
+    }
+    // The rest of a line sent at once, and the kill at some moment around its end, when its
+    // transaction may be under way.
+    const int from = std::uniform_int_distribution<int>(60, kLineLength)(random);
+    ASSERT_TRUE(TypeLine(*s, line, 1, from - 1));
+    s->Send(line.substr(static_cast<std::size_t>(from - 1)));
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20000)(random)));
+    s->Signal(SIGKILL);
+    EXPECT_EQ(s->WaitExit(), -SIGKILL);
+  }
+  platform::SqliteDatabase db(database.string(), SQLITE_OPEN_READWRITE);
+  EXPECT_EQ(
+      db.QueryInteger("SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"),
+      1);
+  EXPECT_EQ(db.QueryInteger("SELECT count(*) FROM session WHERE ended_ms IS NULL"), sessions);
+  for (const std::string& line : finished) {
+    platform::SqliteStatement find =
+        db.Prepare("SELECT count(*) FROM line WHERE text = ? AND finished = 1");
+    find.Bind(1, line);
+    ASSERT_TRUE(find.Step());
+    EXPECT_EQ(find.Integer(0), 1) << line;
+  }
+  // Beyond those, at most the line each kill cut into.
+  const std::int64_t lines = db.QueryInteger("SELECT count(*) FROM line");
+  EXPECT_GE(lines, static_cast<std::int64_t>(finished.size()));
+  EXPECT_LE(lines, static_cast<std::int64_t>(finished.size()) + sessions);
+  EXPECT_EQ(
+      db.QueryInteger("SELECT count(*) FROM line WHERE session_id NOT IN (SELECT id FROM session)"),
+      0);
+}
+
+TEST(HistoryEndToEnd, TwoSessionsAtOnceBothRecordEverything) {
+  TempDir home;
+  TempDir dir;
+  WriteLanguage(dir);
+  const fs::path database = home.path() / "history.sqlite3";
+  const Environment env = HomeEnvironment(home.path(), {"TAPIR_HISTORY=" + database.string()});
+  auto first = StartTrainer(dir, {}, env);
+  auto second = StartTrainer(dir, {}, env);
+  std::string lines[2] = {WaitForLine(*first), WaitForLine(*second)};
+  ASSERT_FALSE(lines[0].empty());
+  ASSERT_FALSE(lines[1].empty());
+  std::vector<std::string> typed[2];
+  PtySession* sessions[2] = {first.get(), second.get()};
+  for (int round = 0; round < 4; ++round) {
+    // Both lines end together, so that their transactions meet.
+    for (int i = 0; i < 2; ++i) sessions[i]->Send(lines[i] + "\r");
+    for (int i = 0; i < 2; ++i) {
+      typed[i].push_back(lines[i]);
+      lines[i] = WaitForLine(*sessions[i], "asd", lines[i]);
+      ASSERT_FALSE(lines[i].empty());
+    }
+  }
+  for (PtySession* s : sessions) {
+    s->Send("\x1b");
+    ASSERT_TRUE(s->WaitFor("the farewell screen", [&] { return s->RowText(1) == kTitle; }));
+    s->Send("x");
+    EXPECT_EQ(s->WaitExit(), 0);
+    EXPECT_EQ(s->Transcript().find("practice history"), std::string::npos)
+        << s->Transcript().substr(s->Transcript().rfind("Tapir:"));
+  }
+  platform::SqliteDatabase db(database.string(), SQLITE_OPEN_READONLY);
+  EXPECT_EQ(db.QueryInteger("SELECT count(*) FROM session WHERE ended_ms IS NOT NULL"), 2);
+  for (const auto& session_lines : typed) {
+    for (const std::string& line : session_lines) {
+      platform::SqliteStatement find =
+          db.Prepare("SELECT count(DISTINCT session_id) FROM line WHERE text = ? AND finished = 1");
+      find.Bind(1, line);
+      ASSERT_TRUE(find.Step());
+      EXPECT_EQ(find.Integer(0), 1) << line;
+    }
+  }
+  EXPECT_EQ(db.QueryInteger("SELECT count(*) FROM line"), 8);
+  EXPECT_EQ(db.QueryInteger("SELECT count(DISTINCT session_id) FROM line"), 2);
+}
+
+TEST(HistoryEndToEnd, DrillWeakestComposesTheFirstLineFromTheHistorysWeakestLetter) {
+  TempDir home;
+  TempDir dir;
+  WriteLanguage(dir);
+  const fs::path database = home.path() / "history.sqlite3";
+  {
+    // Twenty lines in which every d was missed once, nothing else.
+    platform::SqliteHistoryStore store(database.string());
+    ASSERT_TRUE(store.BeginSession(
+        {.Start = {}, .Language = "eng", .AlphabetTitle = "", .Layout = "", .ProgramVersion = ""}));
+    platform::HistoryLine line;
+    for (char32_t letter : std::u32string(U"asdasdasd")) {
+      platform::HistoryKey key;
+      key.Expected = letter;
+      if (letter == U'd') {
+        key.Typed = U'f';
+        line.Keys.push_back(key);
+        key.Typed.reset();
+      }
+      line.Keys.push_back(key);
+    }
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(store.RecordLine(line));
+  }
+  // The share of d in the first line: about a third of a line from three letters drawn alike,
+  // about eight tenths with d weighted as a letter just missed.
+  for (const bool drill : {false, true}) {
+    SCOPED_TRACE(drill ? "drill-weakest = on" : "drill-weakest = off");
+    WriteSettings(home, drill ? "history = on\ndrill-weakest = on\n" : "history = on\n");
+    auto s =
+        StartTrainer(dir, {}, HomeEnvironment(home.path(), {"TAPIR_HISTORY=" + database.string()}));
+    const std::string line = WaitForLine(*s);
+    ASSERT_FALSE(line.empty());
+    const auto ds = std::count(line.begin(), line.end(), 'd');
+    if (drill) {
+      EXPECT_GT(ds, 44) << line;
+    } else {
+      EXPECT_LT(ds, 44) << line;
+    }
+    s->Send("\x1b");
+    ASSERT_TRUE(s->WaitFor("the farewell screen", [&] { return s->RowText(1) == kTitle; }));
+    s->Send("x");
+    EXPECT_EQ(s->WaitExit(), 0);
+  }
+}
+
+TEST(HistoryEndToEnd, F4SwitchesTheKeyboardToAHeatMapOfTheErrorsAndBack) {
+  TempDir home;
+  TempDir dir;
+  WriteLanguage(dir);
+  const fs::path database = home.path() / "history.sqlite3";
+  {
+    // Of 30 keys awaiting a, 1 was wrong (3 %); s never (0 %); d one in two (50 %).
+    platform::SqliteHistoryStore store(database.string());
+    ASSERT_TRUE(store.BeginSession(
+        {.Start = {}, .Language = "eng", .AlphabetTitle = "", .Layout = "", .ProgramVersion = ""}));
+    platform::HistoryLine line;
+    platform::HistoryKey key;
+    for (int i = 0; i < 29; ++i) {
+      key.Expected = U'a';
+      line.Keys.push_back(key);
+      key.Expected = U's';
+      line.Keys.push_back(key);
+    }
+    key.Expected = U'a';
+    key.Typed = U'q';
+    line.Keys.push_back(key);
+    key.Expected = U'd';
+    line.Keys.push_back(key);
+    key.Typed.reset();
+    line.Keys.push_back(key);
+    ASSERT_TRUE(store.RecordLine(line));
+  }
+  auto s =
+      StartTrainer(dir, {}, HomeEnvironment(home.path(), {"TAPIR_HISTORY=" + database.string()}));
+  ASSERT_FALSE(WaitForLine(*s).empty());
+  // Rows 8 to 19: the keyboard picture and the row under it.
+  const auto keyboard_rows = [&] {
+    const std::vector<Cell> cells = s->Snapshot();
+    return std::vector<Cell>(cells.begin() + 7 * 80, cells.begin() + 19 * 80);
+  };
+  const std::vector<Cell> fingers = keyboard_rows();
+  s->Send(kF4);
+  ASSERT_TRUE(s->WaitFor("the legend",
+                         [&] { return s->RowText(19).find("Wrong keys:") != std::string::npos; }));
+  EXPECT_EQ(s->RowText(19), "          Wrong keys:   <2%   <5%   <10%   10%+   none   F4: fingers");
+  // Home row (row 13): a at columns 18-20, s at 22-24, d at 26-28; q on row 11 at 17-19.
+  ExpectColors(*s, 13, 18, 20, 15, 6);  // brown: under 5 %
+  ExpectColors(*s, 13, 22, 24, 15, 2);  // green: under 2 %
+  ExpectColors(*s, 13, 26, 28, 15, 4);  // red: 10 % and more
+  ExpectColors(*s, 11, 17, 19, 0, 7);   // no key yet
+  // A wrong key in this session counts too: s, missed once in 59 keys, is under 2 % still; the
+  // keyboard, shown, keeps the heat map.
+  const std::string line = s->RowText(1);
+  s->Send(std::string(1, line[0] == 'a' ? 's' : 'a'));
+  ASSERT_TRUE(s->WaitFor("the wrong key", [&] { return s->RowText(2).size() == 1; }));
+  EXPECT_NE(s->RowText(19).find("Wrong keys:"), std::string::npos);
+  // F2 hides picture and legend; F2 shows the heat map again; F4 brings back the fingers.
+  s->Send(kF2);
+  ASSERT_TRUE(s->WaitFor("the keyboard hidden",
+                         [&] { return s->RowText(13).empty() && s->RowText(19).empty(); }));
+  s->Send(kF2);
+  ASSERT_TRUE(s->WaitFor("the heat map", [&] { return !s->RowText(19).empty(); }));
+  s->Send(kF4);
+  ASSERT_TRUE(s->WaitFor("the fingers", [&] { return s->RowText(19).empty(); }));
+  EXPECT_TRUE(keyboard_rows() == fingers) << s->Dump();
+  s->Send("\x1b");
+  ASSERT_TRUE(s->WaitFor("the farewell screen", [&] { return s->RowText(1) == kTitle; }));
+  s->Send("x");
+  EXPECT_EQ(s->WaitExit(), 0);
 }
 
 }  // namespace

@@ -68,6 +68,8 @@ TEST(LessonTest, TheNextLetterUnlocksOnceEveryUnlockedOneIsMastered) {
   lesson.Record('f', kSlow);  // f's mean: 19 x 300 + 500 over 20 = 310 ms
   EXPECT_TRUE(lesson.AfterLine({}, std::nullopt).unlocked);
   EXPECT_EQ(lesson.Unlocked(), 7u);
+  EXPECT_EQ(history.saves, 0);  // kept when the trainer says so
+  lesson.KeepProgress();
   EXPECT_EQ(history.progress[kKeyPair].unlocked, 7u);
   // g has its 20 good keys already: h follows after the next line, then nothing more.
   EXPECT_TRUE(lesson.AfterLine({}, std::nullopt).unlocked);
@@ -111,6 +113,7 @@ TEST(LessonTest, TheLadderMovesTheTempoWithinTheMetronomesRange) {
   EXPECT_EQ(lesson.Progress().beat_period, 3);
   EXPECT_EQ(lesson.AfterLine({.error_percent = 50, .unevenness = std::nullopt}, std::nullopt).tempo,
             LadderMove::kStay);
+  lesson.KeepProgress();
   EXPECT_EQ(history.progress[kKeyPair].beat_period, 3);
 }
 

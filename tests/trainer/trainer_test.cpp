@@ -17,6 +17,7 @@
 #include "support/fakes.hpp"
 #include "support/language_files.hpp"
 #include "support/memory_files.hpp"
+#include "support/memory_history.hpp"
 #include "support/screen_picture.hpp"
 #include "support/screen_text.hpp"
 
@@ -558,6 +559,122 @@ TEST_F(TrainerTest, StartHelpAndFarewellScreensMatchTheirGoldenPictures) {
   ASSERT_EQ(pictures.size(), 2u);
   support::ExpectGoldenPicture(pictures[0], "help_window");
   support::ExpectGoldenPicture(pictures[1], "farewell_screen");
+}
+
+// The in-memory history, made before the trainer and outliving it: the trainer's destructor
+// ends a session still open.
+struct HistoryFakes {
+  fakes::MemoryHistoryStore store;
+  fakes::ManualHistoryClock clock;
+};
+
+// The trainer recording into the in-memory history: what each key, line and session holds.
+class HistoryRecordingTest : public HistoryFakes, public TrainerTest {
+ protected:
+  void SetUp() override {
+    TrainerTest::SetUp();
+    trainer.RecordHistory({.store = store,
+                           .clock = clock,
+                           .page = platform::kCodePage437,
+                           .language = "t",
+                           .layout = "language",
+                           .earlier_keys = {}});
+  }
+  // Leaves through the farewell screen; its status.
+  int Leave() {
+    keyboard.Push(std::uint8_t{27});
+    keyboard.Push(std::uint8_t{'x'});
+    try {
+      trainer.KeystrokeLoop();
+    } catch (const ProgramExit& exit) {
+      return exit.status();
+    }
+    return -1;
+  }
+};
+
+TEST_F(HistoryRecordingTest, EachKeyIsRecordedWithItsWaitsAndWithTheMetronomeItsBeatOffset) {
+  Start();
+  Press(kF3);  // the metronome on, at its beat point 18 ticks apart
+  keyboard.before_read = [this](int) {
+    timer.Tick(5);
+    clock.monotonic_us += 274'000;
+  };
+  keyboard.Push(std::string(3, 'a'));
+  keyboard.Push(std::uint8_t{'b'});  // wrong: 'a' awaited
+  keyboard.Push(std::string(77, 'a'));
+  trainer.KeystrokeLoop();
+  ASSERT_EQ(store.sessions.size(), 1u);
+  EXPECT_EQ(store.sessions[0].Start.Language, "t");
+  EXPECT_EQ(store.sessions[0].Start.Layout, "language");
+  ASSERT_EQ(store.sessions[0].Lines.size(), 1u);
+  const platform::HistoryLine& line = store.sessions[0].Lines[0];
+  EXPECT_TRUE(line.Finished);
+  EXPECT_EQ(line.Text, std::string(80, 'a'));
+  EXPECT_EQ(line.Characters, 80u);
+  EXPECT_EQ(line.Errors, 1u);
+  EXPECT_TRUE(line.MetronomeOn);
+  EXPECT_EQ(line.MetronomeTempo, 18);
+  EXPECT_EQ(line.Ticks, 5 * 80);  // every wait but the first key's
+  ASSERT_EQ(line.Keys.size(), 81u);
+  EXPECT_FALSE(line.Keys[0].Timed);
+  EXPECT_TRUE(line.Keys[1].Timed);
+  EXPECT_EQ(line.Keys[3].Typed, U'b');
+  EXPECT_EQ(line.Keys[3].Expected, U'a');
+  EXPECT_EQ(line.Keys[4].Typed, std::nullopt);
+  for (const platform::HistoryKey& key : line.Keys) {
+    EXPECT_EQ(key.WaitTicks, 5u);
+    EXPECT_EQ(key.WaitMicroseconds, 274'000u);
+  }
+  // 5, 10, 15, 20 ticks into the beat: 5 after one, 8 and 3 before the next, 2 after it.
+  const std::optional<std::int32_t> offsets[] = {274'725, -439'560, -164'835, 109'890};
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(line.Keys[static_cast<std::size_t>(i)].BeatOffsetMicroseconds, offsets[i]) << i;
+}
+
+TEST_F(HistoryRecordingTest, ALineLeftByEscIsKeptUnfinishedAndTheSessionEnded) {
+  Start();
+  keyboard.Push("aaaa");
+  keyboard.Push(std::uint8_t{27});
+  clock.now = {1'700'000'999'000, 60};
+  keyboard.Push(std::uint8_t{'x'});
+  try {
+    trainer.KeystrokeLoop();
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.status(), 0);
+  }
+  ASSERT_EQ(store.sessions.size(), 1u);
+  ASSERT_EQ(store.sessions[0].Lines.size(), 1u);
+  const platform::HistoryLine& line = store.sessions[0].Lines[0];
+  EXPECT_FALSE(line.Finished);
+  EXPECT_EQ(line.Characters, 4u);
+  EXPECT_EQ(line.Keys.size(), 4u);
+  EXPECT_EQ(line.Keys[0].BeatOffsetMicroseconds, std::nullopt);  // the metronome off
+  EXPECT_EQ(store.sessions[0].End->UnixMilliseconds, 1'700'000'999'000);
+}
+
+TEST_F(HistoryRecordingTest, AStoreThatFailsStopsOnlyTheRecording) {
+  store.fail_from_call = 1;  // the session begins, its first line fails
+  Start();
+  for (int line = 0; line < 2; ++line) {
+    keyboard.Push(std::string(80, 'a'));
+    trainer.KeystrokeLoop();
+    keyboard.Push(std::uint8_t{13});
+    trainer.EndOfLineWait();
+    trainer.ComposeAndShowLine();
+  }
+  EXPECT_EQ(Leave(), 0);
+  ASSERT_EQ(store.sessions.size(), 1u);
+  EXPECT_TRUE(store.sessions[0].Lines.empty());
+  EXPECT_FALSE(store.sessions[0].End.has_value());
+}
+
+TEST_F(HistoryRecordingTest, NoLineIsRecordedWithoutAKey) {
+  Start();
+  EXPECT_EQ(Leave(), 0);
+  ASSERT_EQ(store.sessions.size(), 1u);
+  EXPECT_TRUE(store.sessions[0].Lines.empty());
+  EXPECT_TRUE(store.sessions[0].End.has_value());
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace tapir::platform {
 
@@ -73,12 +75,18 @@ std::string Errno(int error) { return std::strerror(error); }
 
 // What is wrong with the version for this program, or empty.
 std::string VersionProblem(SqliteDatabase& db) {
-  const int version = HistorySchemaVersion(db);
+  // One statement, one read: another session may migrate the file in between two.
+  SqliteStatement read = db.Prepare(
+      "SELECT (SELECT user_version FROM pragma_user_version),"
+      " (SELECT count(*) FROM sqlite_master)");
+  if (!read.Step()) throw SqliteError("no schema version", SQLITE_ERROR);
+  const std::int64_t version = read.Integer(0);
+  const std::int64_t tables = read.Integer(1);
   if (version > kHistorySchemaVersion) {
     return "made by a newer version of Tapir (schema " + std::to_string(version) +
            "; this one knows " + std::to_string(kHistorySchemaVersion) + "), left untouched";
   }
-  if (version == 0 && db.QueryInteger("SELECT count(*) FROM sqlite_master") > 0) {
+  if (version == 0 && tables > 0) {
     return "not a practice history (it holds other tables), left untouched";
   }
   return {};
@@ -89,6 +97,21 @@ std::string QuickCheck(SqliteDatabase& db) {
   if (!check.Step()) return "fails the integrity check";
   const std::string result = check.Text(0);
   return result == "ok" ? std::string() : "fails the integrity check (" + result + ")";
+}
+
+bool SwitchToWal(SqliteDatabase& db, int busy_timeout_ms) {
+  const auto give_up =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(busy_timeout_ms);
+  for (;;) {
+    try {
+      SqliteStatement journal = db.Prepare("PRAGMA journal_mode = WAL");
+      if (journal.Step() && journal.Text(0) == "wal") return true;
+    } catch (const SqliteError& error) {
+      if ((error.code() & 0xFF) != SQLITE_BUSY && (error.code() & 0xFF) != SQLITE_LOCKED) throw;
+    }
+    if (std::chrono::steady_clock::now() >= give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 // Makes the folders of `path` that are missing, each 0700; the reason when one cannot be made.
@@ -182,11 +205,9 @@ OpenedHistory OpenHistoryForWriting(const std::string& path, int busy_timeout_ms
     // Nothing is written before the file is known to be a history this program may change.
     if (std::string problem = VersionProblem(db); !problem.empty()) return {nullptr, problem};
     if (std::string problem = QuickCheck(db); !problem.empty()) return {nullptr, problem};
-    SqliteStatement journal = db.Prepare("PRAGMA journal_mode = WAL");
-    if (!journal.Step() || journal.Text(0) != "wal") {
-      return {nullptr, "cannot be put into WAL mode"};
-    }
-    journal.Reset();
+    // The switch needs the file to itself: while another session opens it at the same moment
+    // it may be refused at once, whatever the busy timeout, so it is tried again meanwhile.
+    if (!SwitchToWal(db, busy_timeout_ms)) return {nullptr, "cannot be put into WAL mode"};
     db.Execute("PRAGMA synchronous = NORMAL");
     MigrateHistory(db);
     if (std::string problem = VersionProblem(db); !problem.empty()) return {nullptr, problem};

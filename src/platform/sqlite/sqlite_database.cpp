@@ -7,9 +7,9 @@ namespace {
 const SqliteLibrary& Library() {
   const SqliteLibrary* api = LoadSqliteLibrary();
   if (api == nullptr) {
-    throw SqliteError(std::string(kSqliteSoname) + " cannot be loaded (Debian package " +
-                          kSqlitePackage + ")",
-                      SQLITE_ERROR);
+    throw SqliteError(
+        std::string(kSqliteSoname) + " cannot be loaded (Debian package " + kSqlitePackage + ")",
+        SQLITE_ERROR);
   }
   return *api;
 }
@@ -33,7 +33,9 @@ void SqliteDatabase::Check(int result) const {
   throw SqliteError(api_.ErrMsg(db_), result);
 }
 
-void SqliteDatabase::Execute(const char* sql) { Check(api_.Exec(db_, sql, nullptr, nullptr, nullptr)); }
+void SqliteDatabase::Execute(const char* sql) {
+  Check(api_.Exec(db_, sql, nullptr, nullptr, nullptr));
+}
 
 SqliteStatement SqliteDatabase::Prepare(std::string_view sql) {
   sqlite3_stmt* statement = nullptr;
@@ -117,8 +119,9 @@ double SqliteStatement::Real(int column) const { return db_->Api().ColumnDouble(
 std::string SqliteStatement::Text(int column) const {
   const unsigned char* text = db_->Api().ColumnText(stmt_, column);
   const int size = db_->Api().ColumnBytes(stmt_, column);
-  return text == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(text),
-                                                       static_cast<std::size_t>(size));
+  return text == nullptr
+             ? std::string()
+             : std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size));
 }
 
 std::span<const std::uint8_t> SqliteStatement::Blob(int column) const {

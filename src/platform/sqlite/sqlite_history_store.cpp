@@ -1,5 +1,9 @@
 #include "platform/sqlite/sqlite_history_store.hpp"
 
+#include <algorithm>
+#include <map>
+#include <utility>
+
 #include "platform/sqlite/history_schema.hpp"
 
 namespace tapir::platform {
@@ -96,13 +100,75 @@ bool SqliteHistoryStore::EndSession(HistoryTime end) {
   });
 }
 
+std::map<char32_t, LetterKeys> LetterKeyCounts(SqliteDatabase& db, const std::string& language,
+                                               int lines) {
+  std::map<char32_t, LetterKeys> letters;
+  SqliteStatement rows = db.Prepare(
+      "SELECT line.keys FROM line JOIN session ON session.id = line.session_id"
+      " WHERE session.language = ? ORDER BY line.id DESC LIMIT ?");
+  rows.Bind(1, language).Bind(2, std::int64_t{lines});
+  while (rows.Step()) {
+    const std::optional<std::vector<HistoryKey>> keys = DecodeHistoryKeys(rows.Blob(0));
+    if (!keys) continue;
+    for (const HistoryKey& key : *keys) {
+      LetterKeys& tally = letters[key.Expected];
+      ++tally.Keys;
+      if (key.Typed) ++tally.Wrong;
+    }
+  }
+  return letters;
+}
+
+std::vector<char32_t> WeakestLetters(SqliteDatabase& db, const std::string& language) {
+  using Tally = LetterKeys;
+  const std::map<char32_t, LetterKeys> letters = LetterKeyCounts(db, language, kWeakestOverLines);
+  std::vector<std::pair<char32_t, Tally>> ranked;
+  for (const auto& [letter, tally] : letters) {
+    if (tally.Keys >= kWeakestLeastKeys && tally.Wrong > 0 && letter != U' ') {
+      ranked.emplace_back(letter, tally);
+    }
+  }
+  std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+    // a.wrong / a.keys > b.wrong / b.keys, in integers.
+    const std::int64_t left = a.second.Wrong * b.second.Keys;
+    const std::int64_t right = b.second.Wrong * a.second.Keys;
+    if (left != right) return left > right;
+    if (a.second.Keys != b.second.Keys) return a.second.Keys > b.second.Keys;
+    return a.first < b.first;
+  });
+  std::vector<char32_t> weakest;
+  for (const auto& entry : ranked) {
+    if (weakest.size() == static_cast<std::size_t>(kWeakestLetters)) break;
+    weakest.push_back(entry.first);
+  }
+  return weakest;
+}
+
+std::vector<char32_t> SqliteHistoryStore::WeakestLettersOf(const std::string& language) {
+  if (db_ == nullptr || !failure_.empty()) return {};
+  try {
+    return WeakestLetters(*db_, language);
+  } catch (const SqliteError&) {
+    return {};
+  }
+}
+
+std::map<char32_t, LetterKeys> SqliteHistoryStore::LetterKeyCountsOf(const std::string& language) {
+  if (db_ == nullptr || !failure_.empty()) return {};
+  try {
+    return LetterKeyCounts(*db_, language, kHeatMapOverLines);
+  } catch (const SqliteError&) {
+    return {};
+  }
+}
+
 std::string HistoryFailureLine(const SqliteHistoryStore& store) {
   if (store.Failure().empty()) return {};
   const std::uint32_t lines = store.LinesRecorded();
-  const std::string kept =
-      lines == 0 ? "this session was not kept"
-                 : "this session was kept only in part (" + std::to_string(lines) +
-                       (lines == 1 ? " line)" : " lines)");
+  const std::string kept = lines == 0
+                               ? "this session was not kept"
+                               : "this session was kept only in part (" + std::to_string(lines) +
+                                     (lines == 1 ? " line)" : " lines)");
   return "Tapir: practice history " + store.Path() + ": " + store.Failure() + "; " + kept + ".";
 }
 

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/temp_dir.hpp"
 
@@ -132,6 +136,33 @@ TEST(HistorySchemaTest, WhatIsNoFileIsNeverOpened) {
   // Reading makes nothing.
   EXPECT_EQ(OpenHistoryForReading(dir / "none.sqlite3").Error, "No such file or directory");
   EXPECT_FALSE(fs::exists(dir / "none.sqlite3"));
+}
+
+TEST(HistorySchemaTest, SessionsOpeningANewDatabaseAtOnceAllGetIt) {
+  for (int round = 0; round < 5; ++round) {
+    support::TempDir dir;
+    const std::string path = dir / "history.sqlite3";
+    std::vector<pid_t> children;
+    for (int i = 0; i < 6; ++i) {
+      const pid_t child = ::fork();
+      if (child == 0) {
+        const OpenedHistory opened = OpenHistoryForWriting(path, 2000);
+        if (!opened.Error.empty()) std::fprintf(stderr, "%s\n", opened.Error.c_str());
+        ::_exit(opened.Error.empty() ? 0 : 1);
+      }
+      children.push_back(child);
+    }
+    for (const pid_t child : children) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+    }
+    OpenedHistory opened = OpenHistoryForReading(path);
+    ASSERT_EQ(opened.Error, "");
+    EXPECT_EQ(
+        opened.Database->QueryInteger("SELECT count(*) FROM sqlite_master WHERE type = 'table'"),
+        4);
+  }
 }
 
 }  // namespace
