@@ -1,6 +1,7 @@
 #include "trainer/lesson_mode.hpp"
 
 #include <cstdio>
+#include <memory>
 
 #include "langdata/code_page_setting.hpp"
 #include "langdata/search_path.hpp"
@@ -78,7 +79,17 @@ int PrintLessonPlan(const std::vector<std::string>& language_arguments,
   const std::optional<lesson::LessonPlan> plan =
       lesson::PlanFromTable(files, language + ".gl4", alphabet, texts.KeyRows, texts.NumberRow);
   if (!plan || plan->letters.empty()) {
-    err << "tapir: File \"" << language << ".gl4\" gives no letters to learn.\n";
+    std::unique_ptr<platform::File> table;
+    if (files.Open(language + ".gl4", table) != 0) {
+      err << "tapir: File \"" << language << ".gl4\" not found.\n";
+      if (!data.Found && !data.Searched.empty()) {
+        err << langdata::SearchedFoldersLine(data.Searched) << '\n';
+      }
+      err << "Try 'tapir --list' for the languages found.\n";
+    } else {
+      table->Close();
+      err << "tapir: File \"" << language << ".gl4\" gives no letters to learn.\n";
+    }
     return 1;
   }
   std::string title;

@@ -221,6 +221,17 @@ TEST(LessonEndToEnd, TheMetronomeClimbsAfterGoodLinesAndFallsAfterABadOne) {
   EXPECT_TRUE(ladder_shows("| beat 18 ticks, 0/3 good lines")) << s->Dump();
 }
 
+TEST(LessonEndToEnd, ATableWithoutLettersEndsTheLessonAsItEndsPractice) {
+  TempDir dir;
+  dir.Write("none.alp", AlphabetFile("ab"));
+  dir.Write("none.gl4", support::FourGramTable(3, support::Everywhere({0, 0, 0})));
+  auto s = StartTrainer(dir, {"--learn", "none"}, DataHomeIn(dir));
+  EXPECT_EQ(s->WaitExit(), 1);
+  EXPECT_TRUE(s->ScreenContains(
+      "File \"none.gl4\" gives no text: none of its contexts has a positive count."))
+      << s->Dump();
+}
+
 TEST(LessonEndToEnd, WithoutLessonsTheStatusRowsStayEmpty) {
   TempDir dir;
   WriteLanguage(dir, kLetters);
@@ -257,7 +268,15 @@ TEST(LessonEndToEnd, PlanIsPrintedWithoutATerminal) {
       RunPiped(TrainerBinary(), {"--learn", "--plan", "xyz"}, dir.path(), {});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "");
-  EXPECT_NE(missing.err.find("xyz.gl4"), std::string::npos) << missing.err;
+  EXPECT_TRUE(missing.err.starts_with("tapir: File \"xyz.gl4\" not found.\n")) << missing.err;
+  EXPECT_TRUE(missing.err.ends_with("Try 'tapir --list' for the languages found.\n"))
+      << missing.err;
+  // A table that gives no letter at all.
+  dir.Write("none.alp", AlphabetFile("ab"));
+  dir.Write("none.gl4", support::FourGramTable(3, support::Everywhere({0, 0, 0})));
+  const PipedResult none = RunPiped(TrainerBinary(), {"--learn", "--plan", "none"}, dir.path(), {});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err, "tapir: File \"none.gl4\" gives no letters to learn.\n");
 }
 
 }  // namespace
