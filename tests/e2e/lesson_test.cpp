@@ -221,6 +221,16 @@ TEST(LessonEndToEnd, TheMetronomeClimbsAfterGoodLinesAndFallsAfterABadOne) {
   EXPECT_TRUE(ladder_shows("| beat 18 ticks, 0/3 good lines")) << s->Dump();
 }
 
+TEST(LessonEndToEnd, TapirHistoryOffKeepsNothing) {
+  TempDir dir;
+  WriteLanguage(dir, kLetters);
+  auto s = StartTrainer(dir, {"--learn"}, {DataHomeIn(dir)[0], "TAPIR_HISTORY=off"});
+  std::string line;
+  ASSERT_TRUE(UnlockNext(*s, line)) << s->Dump();
+  Leave(*s);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "data"));
+}
+
 TEST(LessonEndToEnd, ATableWithoutLettersEndsTheLessonAsItEndsPractice) {
   TempDir dir;
   dir.Write("none.alp", AlphabetFile("ab"));
