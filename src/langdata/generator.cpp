@@ -226,12 +226,39 @@ Reach ReachFrom(platform::File& file, const Weights& weights, std::array<std::ui
   return short_table ? Reach::kShortTable : Reach::kNoLetters;
 }
 
+// Sums the counts of `count` contexts `stride` apart from `first` into counts (n of them), a
+// count below 0 as 0, each sum at most kMaxSummedCount. False when one of them is not in the
+// file.
+bool SumOfContexts(platform::File& file, std::uint32_t n, std::uint32_t first, std::uint32_t stride,
+                   std::uint32_t count, Sums& counts) {
+  const std::size_t context_bytes = kRecordBytes * n;
+  const std::uint32_t per_read = stride == 1 ? kContextsPerRead : 1;
+  std::vector<unsigned char> chunk(context_bytes * per_read);
+  counts.assign(n, 0);
+  for (std::uint32_t k = 0; k < count; k += per_read) {
+    if (k % kContextsPerRead == 0) platform::ThrowIfStopRequested();
+    const std::uint32_t contexts = std::min(per_read, count - k);
+    const std::uint32_t record = fourgram::RecordNumber(n, first + k * stride);
+    if (!ReadRecords(file, fourgram::RecordOffset(record), chunk.data(),
+                     contexts * context_bytes)) {
+      return false;
+    }
+    for (std::uint32_t i = 0; i < contexts * n; ++i) {
+      const std::int32_t value = fourgram::DecodeCount(&chunk[kRecordBytes * i]);
+      std::int64_t& sum = counts[i % n];
+      sum = std::min(sum + std::max(value, 0), kMaxSummedCount);
+    }
+  }
+  return true;
+}
+
 // The walk through one line's table file, with what it learns of the table on the way.
 class Walk {
  public:
-  Walk(platform::File& file, const Weights& weights)
+  Walk(platform::File& file, const Weights& weights, ShorterContextCounts& shorter)
       : file_(file),
         weights_(weights),
+        shorter_(shorter),
         n_(static_cast<std::uint32_t>(weights.factors.size())),
         records_(kRecordBytes * n_),
         counts_(n_),
@@ -253,19 +280,20 @@ class Walk {
     // The contexts that end in the last two positions, then the last one: n^2 and n contexts
     // apart in the file.
     for (std::uint32_t stride : {n_ * n_, n_}) {
-      if (!SumOfContexts(number % stride, stride, fourgram::ContextCount(n_) / stride)) {
-        return false;
-      }
-      WeightedSums(counts_, weights_.factors, shorter_sums_);
+      const std::vector<std::int64_t>* counts =
+          ShorterCounts(number % stride, stride, fourgram::ContextCount(n_) / stride);
+      if (counts == nullptr) return false;
+      WeightedSums(*counts, weights_.factors, shorter_sums_);
       if (shorter_sums_.back() > 0) {
         sums = &shorter_sums_;
         return true;
       }
     }
     if (frequency_sums_.empty()) {
-      if (!SumOfContexts(0, 1, fourgram::ContextCount(n_))) return false;
+      const std::vector<std::int64_t>* counts = ShorterCounts(0, 1, fourgram::ContextCount(n_));
+      if (counts == nullptr) return false;
       frequency_sums_.resize(n_);
-      WeightedSums(counts_, weights_.factors, frequency_sums_);
+      WeightedSums(*counts, weights_.factors, frequency_sums_);
     }
     if (frequency_sums_.back() > 0) {
       sums = &frequency_sums_;
@@ -277,39 +305,27 @@ class Walk {
   }
 
  private:
-  // Sums the counts of `count` contexts `stride` apart from `first` into counts_, a count below
-  // 0 as 0, each sum at most kMaxSummedCount. False when one of them is not in the file.
-  bool SumOfContexts(std::uint32_t first, std::uint32_t stride, std::uint32_t count) {
-    const std::size_t context_bytes = kRecordBytes * n_;
-    const std::uint32_t per_read = stride == 1 ? kContextsPerRead : 1;
-    chunk_.resize(context_bytes * per_read);
-    std::fill(counts_.begin(), counts_.end(), 0);
-    for (std::uint32_t k = 0; k < count; k += per_read) {
-      if (k % kContextsPerRead == 0) platform::ThrowIfStopRequested();
-      const std::uint32_t contexts = std::min(per_read, count - k);
-      const std::uint32_t record = fourgram::RecordNumber(n_, first + k * stride);
-      if (!ReadRecords(file_, fourgram::RecordOffset(record), chunk_.data(),
-                       contexts * context_bytes)) {
-        return false;
-      }
-      for (std::uint32_t i = 0; i < contexts * n_; ++i) {
-        const std::int32_t value = fourgram::DecodeCount(&chunk_[kRecordBytes * i]);
-        std::int64_t& sum = counts_[i % n_];
-        sum = std::min(sum + std::max(value, 0), kMaxSummedCount);
-      }
-    }
-    return true;
+  // The summed counts of the contexts, from the run's cache or read once into it; nullptr when
+  // one of them is not in the file.
+  const std::vector<std::int64_t>* ShorterCounts(std::uint32_t first, std::uint32_t stride,
+                                                 std::uint32_t count) {
+    const std::uint64_t key = (std::uint64_t{stride} << 32) | first;
+    const auto found = shorter_.find(key);
+    if (found != shorter_.end()) return &found->second;
+    Sums counts;
+    if (!SumOfContexts(file_, n_, first, stride, count, counts)) return nullptr;
+    return &shorter_.emplace(key, std::move(counts)).first->second;
   }
 
   platform::File& file_;
   const Weights& weights_;
+  ShorterContextCounts& shorter_;
   const std::uint32_t n_;
   std::vector<unsigned char> records_;
-  std::vector<unsigned char> chunk_;
   Sums counts_;
   Sums own_sums_;
   Sums shorter_sums_;
-  Sums frequency_sums_;      // of the whole table, once read in this line
+  Sums frequency_sums_;      // of the whole table, weighted for this line
   bool no_shorter_ = false;  // the frequencies' total is not positive
 };
 
@@ -334,7 +350,7 @@ GeneratedLine GenerateLine(const FourGramSource& source, const LineRequest& requ
     return Failed(GeneratorFailure::kTableNotOpened);
   }
 
-  Walk walk(*file, weights);
+  Walk walk(*file, weights, state.Shorter);
   GeneratedLine line;
   std::uint32_t produced = 0;
   std::uint32_t empty_contexts = 0;
@@ -384,6 +400,24 @@ GeneratedLine GenerateLine(const FourGramSource& source, const LineRequest& requ
   const int code = file->Close();
   if (code != 0) IoErrorStop(code, source.table_file);
   return line;
+}
+
+}  // namespace tapir::langdata
+
+namespace tapir::langdata {
+
+std::optional<std::vector<std::int64_t>> TableLetterCounts(platform::FileService& files,
+                                                           const std::string& table_file,
+                                                           const Alphabet& alphabet) {
+  std::unique_ptr<platform::File> file;
+  if (files.Open(table_file, file) != 0) return std::nullopt;
+  const std::uint32_t n = fourgram::Positions(alphabet.Count);
+  Sums counts;
+  const bool read = SumOfContexts(*file, n, 0, 1, fourgram::ContextCount(n), counts);
+  const int code = file->Close();
+  if (code != 0) IoErrorStop(code, table_file);
+  if (!read) return std::nullopt;
+  return counts;
 }
 
 }  // namespace tapir::langdata

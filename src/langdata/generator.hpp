@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "langdata/alphabet.hpp"
 #include "platform/ports.hpp"
@@ -33,10 +35,18 @@ class LetterSet {
   std::bitset<kMaxLetters + 1> excluded_;
 };
 
-// The generator's state for the whole run: the last three alphabet positions, oldest first.
+// The counts of the shorter contexts the back-off sums from the table (the letters after the
+// last two positions, after the last one, after none), each summed once and kept for the run:
+// the table does not change while it runs. Keyed by the context's stride in the file and its
+// first context.
+using ShorterContextCounts = std::unordered_map<std::uint64_t, std::vector<std::int64_t>>;
+
+// The generator's state for the whole run: the last three alphabet positions, oldest first, and
+// the back-off's sums.
 struct GeneratorState {
   std::array<std::uint8_t, 3> Context{};
   bool FirstCall = true;
+  ShorterContextCounts Shorter;
 };
 
 // What the lines of a run are composed from.
@@ -91,5 +101,12 @@ inline constexpr std::uint32_t kMaxEmptyContexts = 100000;
 // (ProgramExit with its status).
 [[nodiscard]] GeneratedLine GenerateLine(const FourGramSource& source, const LineRequest& request,
                                          GeneratorState& state);
+
+// How often each position follows a context in the table (the letters' frequencies in the text it
+// was counted from), by alphabet position, the space's at 0: the sum over every context, a count
+// below 0 as 0, each sum at most 2^31 - 1. Nothing when the table cannot be opened or is short.
+std::optional<std::vector<std::int64_t>> TableLetterCounts(platform::FileService& files,
+                                                           const std::string& table_file,
+                                                           const Alphabet& alphabet);
 
 }  // namespace tapir::langdata

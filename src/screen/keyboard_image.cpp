@@ -227,6 +227,28 @@ std::vector<PictureKey> PictureKeys(const langdata::LanguageTexts& texts) {
   return keys;
 }
 
+void ColourKeys(platform::VideoMemory& video, const langdata::LanguageTexts& texts,
+                const std::function<std::optional<TextAttribute>(std::uint8_t)>& colour_of) {
+  const auto colour_key = [&](std::uint8_t key, int label_offset, int picture_row) {
+    if (const std::optional<TextAttribute> colour = colour_of(key)) {
+      FillAttr(video, static_cast<std::uint8_t>(kKeyboardColumn + label_offset - 1),
+               static_cast<std::uint8_t>(kKeyboardRow + picture_row), *colour, 3);
+    }
+  };
+  for (int r = 0; r < 3; ++r) {
+    const LetterRow& letters = kLetterRows[r];
+    const ShortString& text = texts.KeyRows[r];
+    for (int k = 0; k < letters.keys && static_cast<std::size_t>(k) < text.size(); ++k) {
+      colour_key(text[k], letters.first_offset + 4 * k, letters.picture_row);
+    }
+  }
+  const ShortString number_row =
+      texts.NumberRow.empty() ? ShortString("~1234567890-=\\") : texts.NumberRow;
+  for (std::size_t k = 0; k < kNumberKeys && k < number_row.size(); ++k) {
+    colour_key(number_row[k], 2 + 4 * static_cast<int>(k), 1);
+  }
+}
+
 void DrawKeyboard(platform::Console& console, bool keyboard_visible,
                   const langdata::LanguageTexts& texts, const langdata::ColorSettings& colors) {
   const int column = console.CursorColumn();

@@ -2,11 +2,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "langdata/settings.hpp"
 #include "platform/console.hpp"
+#include "platform/text_attribute.hpp"
+#include "platform/video_memory.hpp"
 
 namespace tapir::screen {
 
@@ -18,6 +21,10 @@ inline constexpr int kKeyboardRow = 8;
 void DrawKeyboard(platform::Console& console, bool keyboard_visible,
                   const langdata::LanguageTexts& texts, const langdata::ColorSettings& colors);
 
+// Gives the three cells of every letter key of the picture (its letter rows and number row) the
+// colour that colour_of gives for the key's character; a key it gives none for keeps its own.
+void ColourKeys(platform::VideoMemory& video, const langdata::LanguageTexts& texts,
+                const std::function<std::optional<TextAttribute>(std::uint8_t)>& colour_of);
 // A key's record for the heat map: how often its letter was awaited and how often missed.
 struct KeyErrors {
   std::uint32_t Keys = 0;

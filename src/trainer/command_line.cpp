@@ -35,6 +35,12 @@ constexpr std::array kOptions = {
                 "list the languages found: name, alphabet, folder; and exit"},
     OptionEntry{"--report", CommandAction::Report,
                 "print the progress report of the practice history and exit"},
+    OptionEntry{"--learn", CommandAction::Train,
+                "lessons from the home row: a letter more as each is mastered"},
+    OptionEntry{"--plan", CommandAction::LessonPlan,
+                "with --learn: print the order the letters are taught in; exit"},
+    OptionEntry{"--reset", CommandAction::Train,
+                "with --learn: start the lessons over (asks first)"},
 };
 
 // The options of --report that take a value, as "--days 7" or "--days=7".
@@ -81,6 +87,19 @@ Keys:
   Esc          leave through the farewell screen; a key there ends the program
   Ctrl-C       break: ends at once
 
+Lessons (--learn):
+  The lines hold only the letters unlocked so far: first those under the
+  resting fingers of the keyboard shown, then one more each time every
+  unlocked letter is mastered (its last 20 keys at 150 a minute or faster,
+  at most 5 % missed). The keyboard picture dims the locked keys, highlights
+  the newest letter and colours the others green (mastered), yellow
+  (learning) or red (missed too often); rows 20 and 21 show the way. With
+  the metronome on, three good lines make it a beat faster, one far over the
+  limits a beat slower. Progress is kept in the practice history, per
+  language and layout, which --learn keeps on. tapir.conf may set
+  learn-target-cpm, learn-error-limit, learn-rhythm-limit (per cent, or off),
+  learn-occurrences and learn-ladder-lines.
+
 Data files:
   LANGUAGE.gl4 (four-gram table, the only one required), LANGUAGE.alp
   (alphabet), LANGUAGE.trn (key translation) and LANGUAGE.lng (panel labels
@@ -98,7 +117,7 @@ Data files:
   color.ini comes from the current folder, then $XDG_CONFIG_HOME/tapir
   (default ~/.config/tapir), then the language's folder.
   Nothing is written but the sound file that TAPIR_SOUND_FILE asks for and,
-  once it is turned on, the practice history.
+  once it is turned on (or with --learn), the practice history.
   A language's files are in code page 437 unless its .alp names another
   (737, 775, 850, 852, 857, 865, 866 or 1125) on a line "code page N" behind
   its letters.
@@ -152,7 +171,8 @@ Environment:
   XDG_DATA_HOME, XDG_DATA_DIRS, XDG_CONFIG_HOME, HOME: the search path above
 
 Exit status:
-  0    after the farewell screen, or after --help, --version, --list, --report
+  0    after the farewell screen, or after --help, --version, --list, --report,
+       --learn --plan; or when --learn --reset is answered no
   1    the four-gram table is missing or unusable, or the terminal is unusable;
        --report: there is no practice history, or it cannot be read
   2    the command line, tapir.conf or TAPIR_HISTORY cannot be understood
@@ -242,6 +262,7 @@ void PrintList(std::ostream& out, const std::vector<ListedLanguage>& languages) 
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine command;
+  bool plan = false;
   std::size_t next = 0;
   for (; next < arguments.size() && IsOption(arguments[next]); ++next) {
     const std::string& argument = arguments[next];
@@ -274,8 +295,30 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       command.Error = "tapir: unknown option '" + argument + "'";
       return command;
     }
-    if (command.Action == CommandAction::Train) command.Action = option->Action;
+    if (option->Name == "--learn") {
+      command.Learn = true;
+    } else if (option->Name == "--reset") {
+      command.Reset = true;
+    } else if (option->Name == "--plan") {
+      plan = true;
+    } else if (command.Action == CommandAction::Train) {
+      command.Action = option->Action;
+    }
   }
+  const auto usage = [&](const std::string& error) {
+    command.Action = CommandAction::Usage;
+    command.Error = error;
+    command.LanguageArguments.clear();
+    return command;
+  };
+  if ((plan || command.Reset) && !command.Learn) {
+    return usage(std::string("tapir: ") + (plan ? "--plan" : "--reset") + " goes with --learn");
+  }
+  if (plan && command.Reset) return usage("tapir: --plan and --reset do not go together");
+  if (command.Learn && command.Action == CommandAction::Report) {
+    return usage("tapir: --learn and --report do not go together");
+  }
+  if (plan && command.Action == CommandAction::Train) command.Action = CommandAction::LessonPlan;
   command.LanguageArguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(next),
                                    arguments.end());
   const ReportArguments& report = command.Report;
@@ -320,6 +363,7 @@ ProgramEnvironment ReadProgramEnvironment(std::string executable) {
     if (file.Text) {
       UserSettingsResult read = ParseUserSettings(*file.Text, settings_path);
       environment.settings = read.Settings;
+      environment.lesson = read.Lesson;
       environment.settings_error = std::move(read.Error);
     }
   }
@@ -329,6 +373,10 @@ ProgramEnvironment ReadProgramEnvironment(std::string executable) {
                                           search.XdgDataHome);
     environment.history = std::move(history.Database);
     environment.settings_error = std::move(history.Error);
+    if (environment.settings_error.empty()) {
+      environment.lesson_history =
+          ChooseHistory(true, variable("TAPIR_HISTORY"), search.Home, search.XdgDataHome).Database;
+    }
   }
   return environment;
 }
@@ -384,6 +432,7 @@ int RunInfoAction(const CommandLine& command, const langdata::SearchEnvironment&
       return kUsageStatus;
     case CommandAction::Train:
     case CommandAction::Report:
+    case CommandAction::LessonPlan:  // needs the layout: main prints it
       break;
   }
   out.flush();

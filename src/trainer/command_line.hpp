@@ -8,6 +8,7 @@
 
 #include "langdata/layout_choice.hpp"
 #include "langdata/search_path.hpp"
+#include "lesson/lesson_settings.hpp"
 #include "platform/ports.hpp"
 #include "platform/sound_environment.hpp"
 #include "platform/terminal_environment.hpp"
@@ -18,11 +19,8 @@ namespace tapir::trainer {
 // Exit status of a command line that cannot be understood.
 inline constexpr int kUsageStatus = 2;
 
-enum class CommandAction { Train, Help, Version, List, Report, Usage };
+enum class CommandAction { Train, Help, Version, List, Report, LessonPlan, Usage };
 
-// What the command line asks for. A first argument beginning with "--", or "-h" (--help), is an
-// option, and so is each one after it that is one; "--" alone ends the options. Everything else is left, as
-// typed, for the trainer to take its language name from.
 // The options of --report, as typed; checked when the report is made.
 struct ReportArguments {
   std::optional<std::string> Days;    // --days N
@@ -31,9 +29,14 @@ struct ReportArguments {
   std::optional<std::string> Plot;    // --plot blocks | braille | ascii
 };
 
+// What the command line asks for. A first argument beginning with "--", or "-h" (--help), is an
+// option, and so is each one after it that is one; "--" alone ends the options. Everything else is
+// left, as typed, for the trainer to take its language name from.
 struct CommandLine {
   CommandAction Action = CommandAction::Train;
   ReportArguments Report;
+  bool Learn = false;  // --learn: lesson mode (with --plan, the action LessonPlan)
+  bool Reset = false;  // --learn --reset: the lesson starts over, once the user agrees
   std::vector<std::string> LanguageArguments;
   std::string Error;  // for CommandAction::Usage: what was wrong, one line
 };
@@ -52,6 +55,10 @@ struct ProgramEnvironment {
   std::optional<std::string> history;
   std::string settings_error;  // a fault of the file or of TAPIR_HISTORY: a usage error
   bool no_color = false;  // NO_COLOR set and not empty
+  // The lessons' settings from the file, and the history they keep their progress in: the
+  // history's database as if the file turned it on (TAPIR_HISTORY=off still turns it off).
+  lesson::LessonSettings lesson = {};
+  std::optional<std::string> lesson_history = {};
 };
 
 // The settings file's text: none when there is no file (the defaults hold); an error when there

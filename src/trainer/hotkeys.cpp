@@ -98,6 +98,7 @@ void Trainer::ToggleMetronome() {
   Metronome.SetMetronomeOn(on);
   KeyClick = !on;
   ports_.tone.KeepRunning(on);
+  DrawLessonStatus();
 }
 
 void Trainer::TempoUp() {
@@ -105,6 +106,7 @@ void Trainer::TempoUp() {
   if (period > metronome::kFastestBeatPeriod) {
     Metronome.SetBeatPeriod(static_cast<std::int16_t>(period - 1));
   }
+  DrawLessonStatus();
 }
 
 void Trainer::TempoDown() {
@@ -114,6 +116,7 @@ void Trainer::TempoDown() {
   } else {
     screen::Beep(ports_.tone, 10000, 500);
   }
+  DrawLessonStatus();
 }
 
 }  // namespace tapir::trainer

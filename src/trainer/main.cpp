@@ -27,6 +27,7 @@
 #include "platform/program_exit.hpp"
 #include "platform/sqlite/history_reader.hpp"
 #include "platform/sqlite/sqlite_history_store.hpp"
+#include "platform/sqlite/sqlite_lesson_history.hpp"
 #include "platform/std_random.hpp"
 #include "platform/terminal/rgb_description.hpp"
 #include "platform/terminal/terminal.hpp"
@@ -35,6 +36,7 @@
 #include "platform/video_memory.hpp"
 #include "trainer/command_line.hpp"
 #include "trainer/report_command.hpp"
+#include "trainer/lesson_mode.hpp"
 #include "trainer/trainer.hpp"
 
 namespace {
@@ -60,7 +62,7 @@ class KeyboardServed {
 
 const tapir::platform::SystemHistoryClock kHistoryClock;
 
-[[noreturn]] void RunProgram(const std::vector<std::string>& arguments,
+[[noreturn]] void RunProgram(const tapir::trainer::CommandLine& command,
                              const tapir::trainer::ProgramEnvironment& environment,
                              tapir::platform::ToneOutputNotes& tone_notes,
                              tapir::platform::SqliteHistoryStore* history) {
@@ -71,8 +73,8 @@ const tapir::platform::SystemHistoryClock kHistoryClock;
   // files in UTF-8 are refused before the terminal is taken over.
   platform::PosixFileService files;
   const langdata::DataLocation data =
-      langdata::LocateData(trainer::LanguageNameFromArguments(arguments), environment.search,
-                           langdata::OpensForReading(files));
+      langdata::LocateData(trainer::LanguageNameFromArguments(command.LanguageArguments),
+                           environment.search, langdata::OpensForReading(files));
   const std::string& language = data.LanguageBase;
   // A FIFO or a device is refused here already.
   langdata::CheckDataFiles(files, language, data.ColorFile);
@@ -82,6 +84,29 @@ const tapir::platform::SystemHistoryClock kHistoryClock;
       langdata::LayoutFromEnvironment(files, page, environment.layout);
   // Before the sound starts a thread, since it may set TERMINFO.
   platform::TerminalTypeChoice terminal_type(environment.terminal);
+  // Lessons: their progress is kept per language and layout; starting over is asked first,
+  // before the terminal is taken over.
+  lesson::NoLessonHistory no_lesson_history;
+  std::optional<platform::SqliteLessonHistory> kept_lessons;
+  if (history != nullptr) kept_lessons.emplace(*history, kHistoryClock);
+  lesson::LessonHistory& lesson_history =
+      kept_lessons ? static_cast<lesson::LessonHistory&>(*kept_lessons) : no_lesson_history;
+  std::optional<trainer::LessonMode> lesson;
+  if (command.Learn) {
+    lesson =
+        trainer::LessonMode{.settings = environment.lesson,
+                            .history = &lesson_history,
+                            .key = {trainer::LanguageNameFromArguments(command.LanguageArguments),
+                                    trainer::LessonLayoutName(environment.layout)},
+                            .page = &page};
+    if (command.Reset) {
+      if (!trainer::ConfirmLessonReset(std::cin, std::cout, lesson->key,
+                                       lesson_history.LoadProgress(lesson->key))) {
+        throw ProgramExit(0, "Tapir: the lessons were kept as they were.");
+      }
+      lesson_history.ResetProgress(lesson->key);
+    }
+  }
   // So is a sound file that cannot be recorded to.
   const std::unique_ptr<platform::ToneGenerator> tone =
       platform::OpenToneOutput(environment.sound, tone_notes);
@@ -105,8 +130,8 @@ const tapir::platform::SystemHistoryClock kHistoryClock;
                                                  .tone = *tone,
                                                  .random = random,
                                                  .files = files},
-                           data, std::move(layout));
-  const std::string language_name = trainer::LanguageNameFromArguments(arguments);
+                           data, std::move(layout), std::move(lesson));
+  const std::string language_name = trainer::LanguageNameFromArguments(command.LanguageArguments);
   // A letter of the history in the language's code page; 0 for one it does not hold.
   const auto byte_of = [&page](char32_t letter) {
     for (int byte = 1; byte < 256; ++byte) {
@@ -135,8 +160,7 @@ const tapir::platform::SystemHistoryClock kHistoryClock;
                            .clock = kHistoryClock,
                            .page = page,
                            .language = language_name,
-                           .layout = environment.layout.layout.empty() ? std::string("language")
-                                                                       : environment.layout.layout,
+                           .layout = trainer::LessonLayoutName(environment.layout),
                            .earlier_keys = earlier});
   }
   trainer.Run();
@@ -186,14 +210,20 @@ int main(int argc, char** argv) {
     if (command.Action == trainer::CommandAction::Train) {
       // The history is opened (and SQLite loaded) only when it is on; a failure is told at the
       // end.
-      if (environment.history) {
-        history = std::make_unique<platform::SqliteHistoryStore>(*environment.history);
-      }
-      RunProgram(command.LanguageArguments, environment, tone_notes, history.get());
+      // Lessons keep the history on for their sessions.
+      const std::optional<std::string>& database =
+          command.Learn && !environment.history ? environment.lesson_history : environment.history;
+      if (database) history = std::make_unique<platform::SqliteHistoryStore>(*database);
+      RunProgram(command, environment, tone_notes, history.get());
     }
     if (command.Action == trainer::CommandAction::Report) return RunReport(command, environment);
     platform::PosixFileService files;
-    status = trainer::RunInfoAction(command, environment.search, files, std::cout, std::cerr);
+    if (command.Action == trainer::CommandAction::LessonPlan) {
+      status = trainer::PrintLessonPlan(command.LanguageArguments, environment, files, std::cout,
+                                        std::cerr);
+    } else {
+      status = trainer::RunInfoAction(command, environment.search, files, std::cout, std::cerr);
+    }
   } catch (const ProgramExit& exit) {
     status = exit.status();
     message = exit.message();

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,12 @@ constexpr std::uint8_t kEnter = 13;
 constexpr TextAttribute kBannerColor = 9;
 constexpr TextAttribute kFarewellColor = 7;
 constexpr TextAttribute kFarewellTitleColor = 15;
+// The lesson's keys: dark grey, yellow on blue, light green, light red, yellow.
+constexpr TextAttribute kLockedKeyColor = 8;
+constexpr TextAttribute kNewestKeyColor = 0x1E;
+constexpr TextAttribute kMasteredKeyColor = 10;
+constexpr TextAttribute kMissedKeyColor = 12;
+constexpr TextAttribute kLearningKeyColor = 14;
 
 // The last line of a missing table's message: where to see the languages there are.
 constexpr std::string_view kListHint = "Try 'tapir --list' for the languages found.";
@@ -96,11 +103,12 @@ std::int32_t TickDifference(std::uint32_t before, std::uint32_t after) {
 }
 
 Trainer::Trainer(const TrainerPorts& ports, langdata::DataLocation data,
-                 std::optional<langdata::LayoutChoice> layout)
+                 std::optional<langdata::LayoutChoice> layout, std::optional<LessonMode> lesson)
     : ports_(ports),
       Data(std::move(data)),
       Layout(std::move(layout)),
-      Metronome(ports.timer, ports.tone.FromTimerRoutine()) {}
+      Metronome(ports.timer, ports.tone.FromTimerRoutine()),
+      LessonOptions(std::move(lesson)) {}
 
 Trainer::~Trainer() {
   if (Metronome.HookInstalled()) Metronome.RemoveMetronome();
@@ -136,7 +144,9 @@ void Trainer::StartUp() {
   platform::Console& console = ports_.console;
   console.SetAttribute(ColorSettings.ScreenColor);
   console.ClearScreen();
+  if (LessonOptions) StartLesson();
   DrawKeyboardNow();
+  DrawLessonStatus();
   screen::WriteCells(ports_.video, 1, 25, ShortString(kBannerText));
   screen::FillAttr(ports_.video, 1, 25, kBannerColor, 80);
   ports_.display.Present();  // the screen stands while the first line is composed
@@ -153,27 +163,34 @@ void Trainer::StartUp() {
   }
 }
 
-void Trainer::ComposeAndShowLine() {
-  const langdata::GeneratedLine composed =
-      langdata::GenerateLine({.files = ports_.files,
-                              .table_file = Data.LanguageBase + ".gl4",
-                              .alphabet = Alphabet,
-                              .random = ports_.random},
-                             {.length = kLineLength, .errors = ErrorTally}, Generator);
-  if (composed.failure) {
-    // The message stands on the practice screen and again, with the same status, once the
-    // terminal is restored.
-    const std::vector<std::string> lines =
-        GeneratorFailureLines(*composed.failure, Data, Alphabet, ports_.files);
-    std::string message;
-    for (const std::string& line : lines) {
-      ports_.console.Write(line);
-      ports_.console.WriteLine();
-      if (!message.empty()) message += '\n';
-      message += line;
-    }
-    throw ProgramExit(1, message);
+void Trainer::FailComposition(langdata::GeneratorFailure failure) {
+  // The message stands on the practice screen and again, with the same status, once the
+  // terminal is restored.
+  const std::vector<std::string> lines =
+      GeneratorFailureLines(failure, Data, Alphabet, ports_.files);
+  std::string message;
+  for (const std::string& line : lines) {
+    ports_.console.Write(line);
+    ports_.console.WriteLine();
+    if (!message.empty()) message += '\n';
+    message += line;
   }
+  throw ProgramExit(1, message);
+}
+
+void Trainer::ComposeAndShowLine() {
+  langdata::LetterSet letters;
+  if (LessonRun) {
+    letters = LessonRun->Letters();
+    LessonRun->Drill(ErrorTally);
+  }
+  const langdata::GeneratedLine composed = langdata::GenerateLine(
+      {.files = ports_.files,
+       .table_file = Data.LanguageBase + ".gl4",
+       .alphabet = Alphabet,
+       .random = ports_.random},
+      {.length = kLineLength, .errors = ErrorTally, .letters = letters}, Generator);
+  if (composed.failure) FailComposition(*composed.failure);
   PracticeLine = composed.text;
   Metronome.SetTypingActive(true);
   platform::Console& console = ports_.console;
@@ -220,6 +237,19 @@ stats::LineResult Trainer::KeystrokeLoop() {
            .BeatOffsetMicroseconds = BeatOffset()});
     }
     if (k == awaited) {
+      if (LessonRun) {
+        std::optional<std::uint32_t> wait;
+        // The monotonic clock's wait where the history keeps it, else the ticks'.
+        if (p != 1 && History) {
+          wait = static_cast<std::uint32_t>(
+              std::clamp<std::int64_t>(after_us - before_us, 0, UINT32_MAX));
+        } else if (p != 1) {
+          wait = static_cast<std::uint32_t>(TickDifference(before, after) * 1000000.0L /
+                                            platform::kTicksPerSecond);
+        }
+        LessonRun->Record(awaited, {wait, AwaitedMissed});
+      }
+      AwaitedMissed = false;
       ++Line.Characters;
       if (KeyClick) screen::Beep(ports_.tone, 100, 1);
       console.SetAttribute(ColorSettings.TypedColor);
@@ -235,6 +265,7 @@ stats::LineResult Trainer::KeystrokeLoop() {
       screen::PutChar(ports_.video, column, row, k);
       screen::PutAttr(ports_.video, column, row, ColorSettings.ErrorColor);
       ++Line.Errors;
+      AwaitedMissed = true;
       langdata::CountError(awaited, Alphabet, ErrorTally);
       --p;
     }
@@ -245,9 +276,11 @@ stats::LineResult Trainer::KeystrokeLoop() {
       Metronome.SetTypingActive(false);
       Line.Finished = true;
       Session = AddLine(Session, Line);
+      if (LessonRun) AfterLessonLine();
       // The line's end is on the screen before it is written down.
       if (HistorySessionOpen) ports_.display.Present();
       RecordHistoryLine();
+      if (LessonRun) LessonRun->KeepProgress();
       return Line;
     }
     ++p;
@@ -267,7 +300,59 @@ void Trainer::ResetLineStats() {
   ports_.random.Reseed();
   Line = stats::LineResult{};  // no errors, the interval statistics reset
   ErrorTally.fill(0);
+  AwaitedMissed = false;
   LineKeys.clear();
+}
+
+void Trainer::StartLesson() {
+  const std::string table = Data.LanguageBase + ".gl4";
+  std::optional<lesson::LessonPlan> plan = lesson::PlanFromTable(
+      ports_.files, table, Alphabet, LanguageTexts.KeyRows, LanguageTexts.NumberRow);
+  if (!plan) {
+    std::unique_ptr<platform::File> file;
+    const bool opens = ports_.files.Open(table, file) == 0;
+    if (file) file->Close();
+    FailComposition(opens ? langdata::GeneratorFailure::kTableTooShort
+                          : langdata::GeneratorFailure::kTableNotOpened);
+  }
+  if (plan->letters.empty()) FailComposition(langdata::GeneratorFailure::kNoPositiveCount);
+  LessonRun.emplace(std::move(*plan), LessonOptions->settings, *LessonOptions->page,
+                    *LessonOptions->history, LessonOptions->key);
+  if (const std::int16_t period = LessonRun->Progress().beat_period; period != 0) {
+    Metronome.SetBeatPeriod(period);
+  }
+}
+
+void Trainer::AfterLessonLine() {
+  const std::uint32_t keys = Line.Characters + Line.Errors;
+  const double error_percent = keys == 0 ? 0 : 100.0 * Line.Errors / keys;
+  std::optional<double> unevenness;
+  if (const std::optional<std::int32_t> figure = stats::LineUnevenness(Line)) unevenness = *figure;
+  const bool metronome_on = Metronome.MetronomeOn();
+  LessonRun->AfterLine({.error_percent = error_percent, .unevenness = unevenness},
+                       metronome_on ? std::optional(Metronome.BeatPeriod()) : std::nullopt);
+  if (metronome_on && LessonRun->Progress().beat_period != Metronome.BeatPeriod()) {
+    Metronome.SetBeatPeriod(LessonRun->Progress().beat_period);
+  }
+  DrawKeyboardNow();
+  DrawLessonStatus();
+}
+
+void Trainer::DrawLessonStatus() {
+  if (!LessonRun) return;
+  platform::Console& console = ports_.console;
+  const int column = console.CursorColumn();
+  const int row = console.CursorRow();
+  console.SetAttribute(ColorSettings.ScreenColor);
+  console.GotoXY(1, kLessonLettersRow);
+  console.Write(LessonRun->LettersRow(Metronome.MetronomeOn()
+                                          ? std::optional(Metronome.BeatPeriod())
+                                          : std::nullopt));
+  console.ClearToEndOfLine();
+  console.GotoXY(1, kLessonProgressRow);
+  console.Write(LessonRun->ProgressRow());
+  console.ClearToEndOfLine();
+  console.GotoXY(column, row);
 }
 
 std::optional<std::int32_t> Trainer::BeatOffset() const {
@@ -339,6 +424,26 @@ void Trainer::DrawKeyboardNow() {
   }
   screen::DrawKeyboard(ports_.console, KeyboardVisible, LanguageTexts, ColorSettings);
   if (History) screen::ClearHeatLegend(ports_.console, ColorSettings);
+  if (!LessonRun || !KeyboardVisible) return;
+  // Locked keys dimmed, the newest letter highlighted, the others by their mastery.
+  screen::ColourKeys(ports_.video, LanguageTexts,
+                     [&](std::uint8_t key) -> std::optional<TextAttribute> {
+                       const std::optional<lesson::KeyState> state = LessonRun->KeyStateOf(key);
+                       if (!state) return std::nullopt;
+                       switch (*state) {
+                         case lesson::KeyState::kLocked:
+                           return kLockedKeyColor;
+                         case lesson::KeyState::kNewest:
+                           return kNewestKeyColor;
+                         case lesson::KeyState::kMastered:
+                           return kMasteredKeyColor;
+                         case lesson::KeyState::kMissed:
+                           return kMissedKeyColor;
+                         case lesson::KeyState::kLearning:
+                           return kLearningKeyColor;
+                       }
+                       return std::nullopt;
+                     });
 }
 
 }  // namespace tapir::trainer

@@ -10,6 +10,9 @@
 #include "langdata/layout_choice.hpp"
 #include "langdata/search_path.hpp"
 #include "langdata/settings.hpp"
+#include "lesson/lesson.hpp"
+#include "lesson/lesson_history.hpp"
+#include "lesson/lesson_settings.hpp"
 #include "metronome/metronome.hpp"
 #include "platform/code_page.hpp"
 #include "platform/console.hpp"
@@ -67,6 +70,18 @@ std::string LanguageNameFromArguments(const std::vector<std::string>& arguments)
 // starts again from 0, is corrected by one day's ticks.
 std::int32_t TickDifference(std::uint32_t before, std::uint32_t after);
 
+// Lesson mode: the lines hold only the letters unlocked so far, and the screen shows the way.
+struct LessonMode {
+  lesson::LessonSettings settings;
+  lesson::LessonHistory* history = nullptr;  // where the lesson's progress lives; not null
+  lesson::LessonKey key;
+  const platform::CodePage* page = &platform::kCodePage437;  // the language's
+};
+
+// The rows the lesson's status stands in, below the keyboard picture.
+inline constexpr std::uint8_t kLessonLettersRow = 20;
+inline constexpr std::uint8_t kLessonProgressRow = 21;
+
 // What the command keys set, as they have left it.
 struct PracticeSettings {
   bool KeyboardVisible = true;
@@ -82,7 +97,8 @@ class Trainer {
   // The language's files are those `data` names; `layout`, when given, is put over the
   // language's keyboard at start-up.
   Trainer(const TrainerPorts& ports, langdata::DataLocation data,
-          std::optional<langdata::LayoutChoice> layout = std::nullopt);
+          std::optional<langdata::LayoutChoice> layout = std::nullopt,
+          std::optional<LessonMode> lesson = std::nullopt);
   Trainer(const Trainer&) = delete;
   Trainer& operator=(const Trainer&) = delete;
   // Whatever way the run ends, the metronome's timer routine goes first.
@@ -109,6 +125,8 @@ class Trainer {
   // The line being typed so far; once it is done, its result until the next line starts.
   const stats::LineResult& CurrentLine() const { return Line; }
   PracticeSettings Settings() const;
+  // The lesson, in lesson mode once started.
+  const lesson::Lesson* Lesson() const { return LessonRun ? &*LessonRun : nullptr; }
 
   // Records the session, each line as it ends and each line left by Esc into the history; a
   // store that fails only stops the recording.
@@ -125,6 +143,10 @@ class Trainer {
   // A key's distance from the nearest beat point, with the metronome on.
   std::optional<std::int32_t> BeatOffset() const;
   void ResetLineStats();
+  [[noreturn]] void FailComposition(langdata::GeneratorFailure failure);
+  void StartLesson();
+  void AfterLessonLine();
+  void DrawLessonStatus();
   [[noreturn]] void ExitScreen();
   std::uint8_t WaitKey();
   void DrawKeyboardNow();
@@ -157,9 +179,14 @@ class Trainer {
   std::optional<HistoryRecording> History;
   bool HistorySessionOpen = false;
   std::vector<platform::HistoryKey> LineKeys;  // the current line's keys, for the history
+
   std::vector<std::uint8_t> FirstDrill;
   bool HeatMap = false;               // F4: the keyboard picture shows the keys' error rates
   screen::KeyErrorTable KeyErrors{};  // the history's and this session's, per letter awaited
+
+  const std::optional<LessonMode> LessonOptions;
+  std::optional<lesson::Lesson> LessonRun;
+  bool AwaitedMissed = false;  // a wrong key came while the awaited letter waits
 };
 
 }  // namespace tapir::trainer

@@ -26,17 +26,32 @@ std::string ParseSwitch(std::string_view value, bool& target) {
   return {};
 }
 
+// A lesson's setting, by its key.
+template <const std::string_view& Key>
+std::string ParseLessonSetting(std::string_view value, UserSettingsResult& result) {
+  return lesson::SetLessonSetting(result.Lesson, Key, value).value_or(std::string());
+}
+
 struct SettingKey {
   std::string_view Name;
-  std::string (*Parse)(std::string_view value, UserSettings& settings);
+  std::string (*Parse)(std::string_view value, UserSettingsResult& result);
 };
 
 // Every key the file may hold, with its parser.
 constexpr std::array kKeys = {
-    SettingKey{"history", [](std::string_view value,
-                             UserSettings& s) { return ParseSwitch(value, s.History); }},
-    SettingKey{"drill-weakest", [](std::string_view value,
-                                   UserSettings& s) { return ParseSwitch(value, s.DrillWeakest); }},
+    SettingKey{"history",
+               [](std::string_view value, UserSettingsResult& r) {
+                 return ParseSwitch(value, r.Settings.History);
+               }},
+    SettingKey{"drill-weakest",
+               [](std::string_view value, UserSettingsResult& r) {
+                 return ParseSwitch(value, r.Settings.DrillWeakest);
+               }},
+    SettingKey{lesson::kTargetCpmKey, &ParseLessonSetting<lesson::kTargetCpmKey>},
+    SettingKey{lesson::kErrorLimitKey, &ParseLessonSetting<lesson::kErrorLimitKey>},
+    SettingKey{lesson::kRhythmLimitKey, &ParseLessonSetting<lesson::kRhythmLimitKey>},
+    SettingKey{lesson::kOccurrencesKey, &ParseLessonSetting<lesson::kOccurrencesKey>},
+    SettingKey{lesson::kLadderLinesKey, &ParseLessonSetting<lesson::kLadderLinesKey>},
 };
 
 bool IsAbsolute(const std::string& path) { return !path.empty() && path.front() == '/'; }
@@ -66,7 +81,7 @@ UserSettingsResult ParseUserSettings(std::string_view text, std::string_view fil
       if (entry.Name == key) known = &entry;
     }
     if (known == nullptr) return fail("unknown setting '" + std::string(key) + "'");
-    if (std::string error = known->Parse(value, result.Settings); !error.empty()) {
+    if (std::string error = known->Parse(value, result); !error.empty()) {
       return fail(std::string(key) + ": " + error);
     }
   }

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "lesson/lesson_settings.hpp"
+
 namespace tapir::trainer {
 
 // What the user's settings file sets; every key is off until a line turns it on.
@@ -16,6 +18,7 @@ struct UserSettings {
 // The settings as read, or the first fault: "Tapir: FILE:LINE: what is wrong".
 struct UserSettingsResult {
   UserSettings Settings;
+  lesson::LessonSettings Lesson;  // learn-target-cpm, learn-error-limit, ...: lesson mode's
   std::string Error;
 };
 

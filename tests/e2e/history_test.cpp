@@ -322,7 +322,10 @@ void ExpectEachFailureToldAndTheFileLeftAlone(bool locked) {
   {
     platform::SqliteDatabase db(fixtures / "newer.sqlite3",
                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    db.Execute("CREATE TABLE session (id); PRAGMA user_version = 2");
+    const std::string newer_version =
+        "CREATE TABLE session (id); PRAGMA user_version = " +
+        std::to_string(platform::kHistorySchemaVersion + 1);
+    db.Execute(newer_version.c_str());
   }
   const std::string newer = fixtures.Read("newer.sqlite3");
   // A page in the middle overwritten: the file opens, its b-trees do not hold together.
@@ -343,7 +346,9 @@ void ExpectEachFailureToldAndTheFileLeftAlone(bool locked) {
        "database disk image is malformed"},
       {"scribbled", Place::kFile, scribbled, "fails the integrity check"},
       {"newer", Place::kFile, newer,
-       "made by a newer version of Tapir (schema 2; this one knows 1), left untouched"},
+       "made by a newer version of Tapir (schema " +
+           std::to_string(platform::kHistorySchemaVersion + 1) + "; this one knows " +
+           std::to_string(platform::kHistorySchemaVersion) + "), left untouched"},
       {"directory", Place::kFolder, "", "not a regular file"},
       {"fifo", Place::kFifo, "", "not a regular file"},
       {"read-only file", Place::kReadOnlyFile, whole, "cannot be written: Permission denied"},
@@ -431,7 +436,7 @@ TEST(HistoryEndToEnd, AFullDiskKeepsTheLinesWrittenBeforeItAndTellsSo) {
   options.dir = dir.path();
   options.env = HomeEnvironment(home.path(), {"TAPIR_HISTORY=" + database.string()});
   // Room for the schema and a line or two in the write-ahead log, not for five.
-  options.file_size_limit = 48 * 1024;
+  options.file_size_limit = 64 * 1024;
   PtySession s(TrainerBinary(), std::move(options));
   std::vector<TypedLine> lines(5);
   TypeSession(s, lines);

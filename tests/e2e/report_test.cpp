@@ -13,6 +13,7 @@
 
 #include "e2e/pty_session.hpp"
 #include "e2e/trainer_fixture.hpp"
+#include "platform/sqlite/history_schema.hpp"
 #include "support/history_database.hpp"
 
 namespace tapir::e2e {
@@ -158,7 +159,8 @@ TEST_F(ReportEndToEnd, TellsWhyThereIsNoReportWithItsStatus) {
        {"TAPIR_HISTORY=" + (dir_ / "newer/h.sqlite3")},
        1,
        "tapir: the practice history " + (dir_ / "newer/h.sqlite3") +
-           ": made by a newer version of Tapir (schema 7; this one knows 1), left untouched\n"},
+           ": made by a newer version of Tapir (schema 7; this one knows " +
+           std::to_string(platform::kHistorySchemaVersion) + "), left untouched\n"},
       {{"--report", "--days", "0"}, {}, 2,
        "tapir: --days needs a whole number of days, 1 or more, not '0'\n"
        "Try 'tapir --help' for more information.\n"},

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -344,6 +345,31 @@ TEST_F(GeneratorTest, RequestedStopEndsComposingAtTheNextContext) {
   EXPECT_EQ(ExitStatusOf([&] { Generate(0, random); }), -1) << "the request is gone";
 }
 
+TEST_F(GeneratorTest, TheBackOffsSumsAreReadOnceForTheRun) {
+  // Every context but (c, c, c) continues with c only, so that a set without c backs off at
+  // every letter down to the letters' frequencies, where only (c, c, c)'s a and b count.
+  WriteFile("t.gl4", FourGramTable(4, [](unsigned a, unsigned b, unsigned c, unsigned x) {
+              return a == 3 && b == 3 && c == 3 ? x == 1 || x == 2 : x == 3;
+            }));
+  const LetterSet without_c = LetterSet::Only({1, 2});
+  std::mt19937 engine(7);
+  fakes::ScriptedRandom random;
+  for (int line = 0; line < 2; ++line) {
+    random.uniform.clear();
+    for (int i = 0; i < 40; ++i) random.uniform.push_back((engine() % 1000) / 1000.0);
+    random.below.assign(43, 0);
+    const int before = files.ReadAtCalls();
+    const std::string text = Compose(40, random, without_c).text.str();
+    EXPECT_EQ(text.size(), 40u);
+    EXPECT_EQ(text.find_first_not_of(" ab"), std::string::npos) << text;
+    EXPECT_NE(text.find('b'), std::string::npos) << text;
+    // The second line reads each letter's own context and nothing else.
+    if (line == 1) {
+      EXPECT_EQ(files.ReadAtCalls() - before, 40) << text;
+    }
+  }
+}
+
 TEST_F(GeneratorTest, LettersOutsideTheSetAreNeverDrawnAndDeadEndsBackOff) {
   // Positions 0 space, 1 a, 2 b, 3 c; the set without c. Each case composes one letter from the
   // context "aaa".
@@ -401,7 +427,7 @@ TEST_F(GeneratorTest, LettersOutsideTheSetAreNeverDrawnAndDeadEndsBackOff) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     WriteFile("t.gl4", FourGramTable(4, c.counts));
-    state = {.Context = {1, 1, 1}, .FirstCall = false};
+    state = {.Context = {1, 1, 1}, .FirstCall = false, .Shorter = {}};  // a new table: a new run
     fakes::ScriptedRandom random;
     random.uniform = {c.u};
     EXPECT_EQ(Generate(1, random, c.letters).str(), c.line);

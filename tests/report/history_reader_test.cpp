@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include "platform/sqlite/history_schema.hpp"
 #include "support/history_database.hpp"
 #include "support/temp_dir.hpp"
 
@@ -54,12 +55,13 @@ TEST(HistoryReader, ReadsTheFixtureNarrowedByLanguageAndDay) {
 }
 
 TEST(HistoryReader, RefusesWhatIsNoHistoryAndNamesTheFile) {
+  constexpr int kNewer = platform::kHistorySchemaVersion + 1;
   support::TempDir dir;
   const std::string schema = support::HistoryFixtureSql();
   struct Case {
     const char* name;
     std::function<void(const std::string&)> make;
-    const char* message;  // empty: nothing there
+    std::string message;  // empty: nothing there
   };
   const Case cases[] = {
       {"missing", [](const std::string&) {}, ""},
@@ -71,8 +73,12 @@ TEST(HistoryReader, RefusesWhatIsNoHistoryAndNamesTheFile) {
        "not a practice history (it holds other tables), left untouched"},
       {"empty", [&](const std::string& p) { dir.Write(std::filesystem::path(p).filename().string(), ""); },
        "holds no practice history yet"},
-      {"newer", [&](const std::string& p) { support::MakeDatabase(p, schema + "PRAGMA user_version = 2;"); },
-       "made by a newer version of Tapir (schema 2; this one knows 1), left untouched"},
+      {"newer",
+       [&](const std::string& p) {
+         support::MakeDatabase(p, schema + "PRAGMA user_version = " + std::to_string(kNewer) + ";");
+       },
+       "made by a newer version of Tapir (schema " + std::to_string(kNewer) + "; this one knows " +
+           std::to_string(platform::kHistorySchemaVersion) + "), left untouched"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -80,7 +86,7 @@ TEST(HistoryReader, RefusesWhatIsNoHistoryAndNamesTheFile) {
     c.make(path);
     std::string error = "unchanged";
     EXPECT_EQ(SqliteHistoryReader::Open(path, error), nullptr);
-    if (*c.message == 0) {
+    if (c.message.empty()) {
       EXPECT_EQ(error, "");
     } else {
       EXPECT_EQ(error, "the practice history " + path + ": " + c.message);

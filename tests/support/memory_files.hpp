@@ -44,6 +44,8 @@ class MemoryFileService : public platform::FileService {
   int OpenFiles() const { return open_files_; }
   // The bytes that Read has handed over, from all files.
   std::uint64_t BytesRead() const { return bytes_read_; }
+  // The ReadAt calls on all files.
+  int ReadAtCalls() const { return read_at_calls_; }
 
   // The files whose names are folder + "/" + a name without a slash; in ".", bare names too.
   std::vector<std::string> FilesIn(const std::string& folder) override {
@@ -114,6 +116,7 @@ class MemoryFileService : public platform::FileService {
     }
     int ReadAt(std::uint64_t offset, void* data, std::size_t size, std::size_t& got) override {
       got = 0;
+      ++service_.read_at_calls_;
       if (const int error = service_.Injected(name_, Operation::kReadAt); error != 0) return error;
       got = Copy(offset, data, size);
       return 0;
@@ -147,6 +150,7 @@ class MemoryFileService : public platform::FileService {
   int opens_ = 0;
   int open_files_ = 0;
   std::uint64_t bytes_read_ = 0;
+  int read_at_calls_ = 0;
 };
 
 }  // namespace tapir::fakes

@@ -27,10 +27,10 @@ TEST(CommandLineTest, LeadingDoubleDashArgumentsAreOptionsTheRestIsTheLanguage) 
       {{"--list"}, List, {}},
       {{"--list", "--help"}, List, {}},  // the first one decides
       {{"--", "--odd"}, Train, {"--odd"}},
-      {{"-h"}, Help, {}},                             // the short spelling of --help
+      {{"-h"}, Help, {}},  // the short spelling of --help
       {{"-h", "deu"}, Help, {"deu"}},
       {{"--list", "-h"}, List, {}},
-      {{"-x"}, Train, {"-x"}},                        // any other one dash: a language name
+      {{"-x"}, Train, {"-x"}},  // any other one dash: a language name
       {{"--", "-h"}, Train, {"-h"}},
       {{"deu", "--help"}, Train, {"deu", "--help"}},  // only a first argument can be an option
       {{"--bogus"}, Usage, {}, "tapir: unknown option '--bogus'"},
@@ -41,6 +41,42 @@ TEST(CommandLineTest, LeadingDoubleDashArgumentsAreOptionsTheRestIsTheLanguage) 
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
     const CommandLine command = ParseCommandLine(c.arguments);
     EXPECT_EQ(command.Action, c.action);
+    EXPECT_EQ(command.LanguageArguments, c.language);
+    EXPECT_EQ(command.Error, c.error);
+  }
+}
+
+TEST(CommandLineTest, LessonOptions) {
+  using enum CommandAction;
+  struct Case {
+    std::vector<std::string> arguments;
+    CommandAction action;
+    bool learn, reset;
+    std::vector<std::string> language;
+    const char* error = "";
+  };
+  const Case kCases[] = {
+      {{"--learn"}, Train, true, false, {}},
+      {{"--learn", "deu"}, Train, true, false, {"deu"}},
+      {{"--learn", "--plan", "rus"}, LessonPlan, true, false, {"rus"}},
+      {{"--plan", "--learn"}, LessonPlan, true, false, {}},
+      {{"--learn", "--reset"}, Train, true, true, {}},
+      {{"--learn", "--help"}, Help, true, false, {}},
+      {{"--plan"}, Usage, false, false, {}, "tapir: --plan goes with --learn"},
+      {{"--reset", "eng"}, Usage, false, true, {}, "tapir: --reset goes with --learn"},
+      {{"--learn", "--plan", "--reset"},
+       Usage,
+       true,
+       true,
+       {},
+       "tapir: --plan and --reset do not go together"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const CommandLine command = ParseCommandLine(c.arguments);
+    EXPECT_EQ(command.Action, c.action);
+    EXPECT_EQ(command.Learn, c.learn);
+    EXPECT_EQ(command.Reset, c.reset);
     EXPECT_EQ(command.LanguageArguments, c.language);
     EXPECT_EQ(command.Error, c.error);
   }

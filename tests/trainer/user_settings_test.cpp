@@ -41,6 +41,25 @@ TEST(UserSettingsTest, LinesSetTheirKeysOrNameTheFirstFault) {
   }
 }
 
+TEST(UserSettingsTest, TheLessonsKeysAreReadWithTheirRefusals) {
+  const UserSettingsResult read = ParseUserSettings(
+      "learn-target-cpm = 200\nlearn-error-limit = 2.5\nlearn-rhythm-limit = 30\n"
+      "learn-occurrences = 40\nlearn-ladder-lines = 5\n",
+      "tapir.conf");
+  EXPECT_EQ(read.Error, "");
+  EXPECT_EQ(read.Lesson, (lesson::LessonSettings{.target_cpm = 200,
+                                                 .error_limit = 2.5,
+                                                 .rhythm_limit = 30,
+                                                 .occurrences = 40,
+                                                 .ladder_lines = 5}));
+  EXPECT_EQ(read.Settings, UserSettings{});
+  EXPECT_EQ(ParseUserSettings("history = on\nlearn-target-cpm = 5\n", "tapir.conf").Error,
+            "Tapir: tapir.conf:2: learn-target-cpm: '5' is not a whole number from 10 to 1000");
+  EXPECT_EQ(ParseUserSettings("learn-rhythm-limit = none", "tapir.conf").Error,
+            "Tapir: tapir.conf:1: learn-rhythm-limit: 'none' is not a per cent from 0 to 100, "
+            "nor off");
+}
+
 TEST(UserSettingsTest, TheFileAndTheDatabaseComeFromTheXdgFolders) {
   EXPECT_EQ(UserSettingsPath("/home/u", ""), "/home/u/.config/tapir/tapir.conf");
   EXPECT_EQ(UserSettingsPath("/home/u", "/cfg"), "/cfg/tapir/tapir.conf");

@@ -49,6 +49,26 @@ CREATE TABLE line (
 CREATE INDEX line_by_session ON line(session_id);
 CREATE INDEX line_by_end ON line(ended_ms);
 )",
+    // 1 -> 2: the lessons' progress per language and layout, and each letter's unlocking.
+    R"(
+CREATE TABLE lesson (
+  language    TEXT NOT NULL,
+  layout      TEXT NOT NULL,
+  unlocked    INTEGER NOT NULL,
+  tempo       INTEGER NOT NULL,
+  good_lines  INTEGER NOT NULL,
+  started_ms  INTEGER NOT NULL,
+  updated_ms  INTEGER NOT NULL,
+  PRIMARY KEY (language, layout)
+);
+CREATE TABLE lesson_unlock (
+  language    TEXT NOT NULL,
+  layout      TEXT NOT NULL,
+  unlocked    INTEGER NOT NULL,
+  reached_ms  INTEGER NOT NULL
+);
+CREATE INDEX session_by_language ON session(language, layout);
+)",
 };
 
 std::string Errno(int error) { return std::strerror(error); }
@@ -165,10 +185,9 @@ OpenedHistory OpenHistoryForReading(const std::string& path) {
       return {nullptr, problem};
     }
     const int version = HistorySchemaVersion(*opened.Database);
+    // Every version since the first keeps the sessions and lines as the first did, so a
+    // history of an earlier version is read as it is: reading never migrates.
     if (version == 0) return {nullptr, "holds no practice history yet"};
-    if (version < kHistorySchemaVersion) {
-      return {nullptr, "of an earlier version; a session with the history on brings it up to date"};
-    }
   } catch (const SqliteError& error) {
     return {nullptr, error.what()};
   }

@@ -8,16 +8,17 @@
 namespace tapir::platform {
 
 // The schema version this program writes and reads (PRAGMA user_version).
-inline constexpr int kHistorySchemaVersion = 1;
+inline constexpr int kHistorySchemaVersion = 2;
 
 // The practice history's database opened, or why it could not be: Error is one phrase, such as
-// "file is not a database" or "made by a newer version of Tapir (schema 2; this one knows 1)".
+// "file is not a database" or "made by a newer version of Tapir (schema 3; this one knows 2)".
 struct OpenedHistory {
   std::unique_ptr<SqliteDatabase> Database;
   std::string Error;
 };
 
-// Opens the database read-only and checks that it is a practice history of this version; it is
+// Opens the database read-only and checks that it is a practice history of this version or an
+// earlier one (read as it is); it is
 // never changed, created or migrated.
 OpenedHistory OpenHistoryForReading(const std::string& path);
 

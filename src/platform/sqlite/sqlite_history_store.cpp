@@ -36,6 +36,11 @@ bool SqliteHistoryStore::Transaction(const char* what, Write write) {
   return true;
 }
 
+bool SqliteHistoryStore::WriteTransaction(const char* what,
+                                          const std::function<void(SqliteDatabase&)>& write) {
+  return Transaction(what, write);
+}
+
 bool SqliteHistoryStore::BeginSession(const HistorySession& session) {
   return Transaction("the session could not be begun", [&](SqliteDatabase& db) {
     db.Prepare(

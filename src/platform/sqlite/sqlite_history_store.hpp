@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,6 +46,12 @@ class SqliteHistoryStore : public HistoryStore {
   std::vector<char32_t> WeakestLettersOf(const std::string& language);
   // LetterKeyCounts over kHeatMapOverLines lines; none when the history cannot be read.
   std::map<char32_t, LetterKeys> LetterKeyCountsOf(const std::string& language);
+
+  // For the stores that share the database (the lessons'): one write in one BEGIN IMMEDIATE
+  // transaction, as the store's own, a failure kept as theirs; and the database to read, none
+  // once a failure has stopped the recording.
+  bool WriteTransaction(const char* what, const std::function<void(SqliteDatabase&)>& write);
+  SqliteDatabase* Readable() { return failure_.empty() ? db_.get() : nullptr; }
 
  private:
   // Runs `write` in one BEGIN IMMEDIATE transaction; a failure rolls it back and is kept.

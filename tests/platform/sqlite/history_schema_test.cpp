@@ -78,7 +78,7 @@ TEST(HistorySchemaTest, AFileThatIsNoHistoryOfThisVersionIsLeftExactlyAsItWas) {
   ASSERT_GT(whole.size(), 100000u);
   {
     SqliteDatabase db(fixtures / "newer.sqlite3", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    db.Execute("CREATE TABLE future (x); PRAGMA user_version = 2");
+    db.Execute("CREATE TABLE future (x); PRAGMA user_version = 3");
   }
   {
     SqliteDatabase db(fixtures / "other.sqlite3", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
@@ -94,7 +94,7 @@ TEST(HistorySchemaTest, AFileThatIsNoHistoryOfThisVersionIsLeftExactlyAsItWas) {
       {"text", "history = on\n", "file is not a database"},
       {"truncated", whole.substr(0, whole.size() / 2), "database disk image is malformed"},
       {"newer", fixtures.Read("newer.sqlite3"),
-       "made by a newer version of Tapir (schema 2; this one knows 1), left untouched"},
+       "made by a newer version of Tapir (schema 3; this one knows 2), left untouched"},
       {"other", fixtures.Read("other.sqlite3"),
        "not a practice history (it holds other tables), left untouched"},
   };
@@ -161,7 +161,7 @@ TEST(HistorySchemaTest, SessionsOpeningANewDatabaseAtOnceAllGetIt) {
     ASSERT_EQ(opened.Error, "");
     EXPECT_EQ(
         opened.Database->QueryInteger("SELECT count(*) FROM sqlite_master WHERE type = 'table'"),
-        2);
+        4);
   }
 }
 
