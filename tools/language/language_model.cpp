@@ -62,6 +62,13 @@ void CountLetters(std::u32string_view stream, LetterCounts& counts) {
   }
 }
 
+void LetterTally::AddTo(LetterCounts& counts) const {
+  for (char32_t c = 0; c < kLow; ++c) {
+    if (low_[c] != 0) counts[c] += low_[c];
+  }
+  for (const auto& [letter, n] : high_) counts[letter] += n;
+}
+
 std::u32string MostFrequentLetters(const LetterCounts& counts, std::size_t count,
                                    double min_share) {
   std::uint64_t all = 0;
@@ -104,36 +111,102 @@ std::string FourGramTable::Bytes() const {
 }
 
 FourGramCounter::FourGramCounter(std::u32string_view alphabet, CountCarry carry)
-    : alphabet_(alphabet), carry_(carry) {
+    : alphabet_(alphabet), direct_(kDirect, 0), carry_(carry) {
   table_.n = langdata::fourgram::Positions(static_cast<unsigned>(alphabet.size()));
   table_.counts.assign(langdata::fourgram::RecordCount(table_.n), 0);
+  // The first place of each letter, as the alphabet's order gives it.
+  for (std::size_t i = alphabet.size(); i-- > 0;) {
+    if (alphabet[i] < kDirect && alphabet[i] != U' ') {
+      direct_[alphabet[i]] = static_cast<std::uint8_t>(i + 1);
+    }
+  }
 }
 
 void FourGramCounter::Push(std::u32string_view piece) {
-  constexpr std::uint32_t kMaxCount = std::numeric_limits<std::int32_t>::max();
+  std::uint8_t positions[256];
+  while (!piece.empty()) {
+    const std::size_t count = std::min(piece.size(), sizeof positions);
+    for (std::size_t i = 0; i < count; ++i) positions[i] = PositionOf(piece[i]);
+    PushPositions(positions, count);
+    piece.remove_prefix(count);
+  }
+}
+
+void FourGramCounter::PushPositions(const std::uint8_t* positions, std::size_t count) {
+  // The state in locals, so that the table's stores cannot be taken to change it.
   const std::uint32_t n = table_.n;
-  const std::u32string_view alphabet = alphabet_;
-  for (char32_t c : piece) {
-    const std::size_t found = c == U' ' ? std::u32string_view::npos : alphabet.find(c);
-    const auto position =
-        static_cast<std::uint8_t>(found == std::u32string_view::npos ? 0 : found + 1);
+  std::uint32_t* const counts = table_.counts.data();
+  std::uint32_t a = carry_.context[0];
+  std::uint32_t b = carry_.context[1];
+  std::uint32_t c = carry_.context[2];
+  int filled = carry_.filled;
+  bool after_blank = carry_.after_blank;
+  std::uint64_t letters = 0;
+  std::uint64_t windows = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t position = positions[i];
     if (position == 0) {
-      if (carry_.after_blank) continue;
-      carry_.after_blank = true;
+      if (after_blank) continue;
+      after_blank = true;
     } else {
-      carry_.after_blank = false;
-      ++table_.letters;
+      after_blank = false;
+      ++letters;
     }
-    std::array<std::uint8_t, 3>& context = carry_.context;
-    if (carry_.filled == 3) {
-      const std::uint32_t r =
-          langdata::fourgram::RecordNumber(n, context[0], context[1], context[2], position);
-      if (table_.counts[r] < kMaxCount) ++table_.counts[r];
-      ++table_.windows;
+    if (filled == 3) {
+      std::uint32_t& counted = counts[((a * n + b) * n + c) * n + position];
+      counted += counted < kMaxCount ? 1 : 0;
+      ++windows;
     } else {
-      ++carry_.filled;
+      head_[static_cast<std::size_t>(filled++)] = static_cast<std::uint8_t>(position);
     }
-    context = {context[1], context[2], position};
+    a = b;
+    b = c;
+    c = position;
+  }
+  carry_.context = {static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b),
+                    static_cast<std::uint8_t>(c)};
+  carry_.filled = filled;
+  carry_.after_blank = after_blank;
+  table_.letters += letters;
+  table_.windows += windows;
+}
+
+void AddTable(FourGramTable& into, const FourGramTable& from) {
+  for (std::size_t r = 0; r < into.counts.size(); ++r) {
+    const std::uint64_t sum = std::uint64_t{into.counts[r]} + from.counts[r];
+    into.counts[r] = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(sum, FourGramCounter::kMaxCount));
+  }
+  into.letters += from.letters;
+  into.windows += from.windows;
+}
+
+void JoinPieces(FourGramTable& table, const std::vector<PieceEnds>& pieces) {
+  CountCarry carry;
+  for (const PieceEnds& piece : pieces) {
+    // The windows ending in the piece's first positions, from the positions before it. A blank
+    // that opens the piece is the one that ended the piece before, when that one did.
+    CountCarry at = carry;
+    for (int k = 0; k < piece.end.filled; ++k) {
+      const std::uint8_t position = piece.head[static_cast<std::size_t>(k)];
+      if (position == 0) {
+        if (at.after_blank) continue;
+        at.after_blank = true;
+      } else {
+        at.after_blank = false;
+      }
+      if (at.filled == 3) {
+        const std::uint32_t n = table.n;
+        const std::uint32_t r =
+            ((at.context[0] * n + at.context[1]) * n + at.context[2]) * n + position;
+        if (table.counts[r] < FourGramCounter::kMaxCount) ++table.counts[r];
+        ++table.windows;
+      } else {
+        ++at.filled;
+      }
+      at.context = {at.context[1], at.context[2], position};
+    }
+    carry = piece.end.filled == 3 ? piece.end : at;
   }
 }
 

@@ -48,6 +48,8 @@ Options:
       --drop-english-lines leave out lines of untranslated English (a quarter or more of
                            their words common English words), for texts of other languages
       --drop-names         leave out capitalised words inside a sentence (names)
+  -j, --jobs N             count on N threads (default: one for each processor); the files
+                           are the same whatever N
   -q, --quiet              no progress bar
   -h, --help               this text
   -V, --version            the version
@@ -114,6 +116,7 @@ Options ParseOptions(int argc, char** argv) {
       {"prose-only", no_argument, nullptr, kProseOnly},
       {"drop-english-lines", no_argument, nullptr, kDropEnglishLines},
       {"drop-names", no_argument, nullptr, kDropNames},
+      {"jobs", required_argument, nullptr, 'j'},
       {"quiet", no_argument, nullptr, 'q'},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
@@ -129,7 +132,7 @@ Options ParseOptions(int argc, char** argv) {
   opterr = 0;
   optind = 0;  // getopt starts afresh, whatever read a command line before
   int c;
-  while ((c = getopt_long(argc, argv, "-:a:n:A:c:t:k:L:w:o:pqhV", kLong, nullptr)) != -1) {
+  while ((c = getopt_long(argc, argv, "-:a:n:A:c:t:k:L:w:o:j:pqhV", kLong, nullptr)) != -1) {
     switch (c) {
       case 1:
         if (!have_name) {
@@ -146,6 +149,15 @@ Options ParseOptions(int argc, char** argv) {
         options.letters = static_cast<std::size_t>(std::strtoul(optarg, nullptr, 10));
         if (options.letters == 0) throw Failure("--letters needs a positive number", 2);
         break;
+      case 'j': {
+        char* end = nullptr;
+        const unsigned long jobs = std::strtoul(optarg, &end, 10);
+        if (end == optarg || *end != '\0' || optarg[0] == '-' || jobs == 0 || jobs > 1024) {
+          throw Failure("--jobs needs a number from 1 to 1024", 2);
+        }
+        options.jobs = static_cast<unsigned>(jobs);
+        break;
+      }
       case 'A':
         options.alphabet_file = optarg;
         break;

@@ -36,6 +36,7 @@ struct Options {
   bool drop_english_lines = false;
   bool drop_names = false;
   bool quiet = false;
+  unsigned jobs = 0;  // counting threads; 0: one for each processor
 };
 
 // Reads the command line: options and file names in any order, each of --plain, --roff and
