@@ -13,6 +13,7 @@
 
 #include "language/failure.hpp"
 #include "platform/utf8.hpp"
+#include "support/wiki_dump.hpp"
 
 namespace tapir::tools {
 namespace {
@@ -82,6 +83,7 @@ const std::vector<File> kFiles = {
     {"fortunes", TextFormat::kFortunes, "The cat.\n-- A. Cat\n%\nQ: the hat?\n#|#|#|\n%\n"},
     {"short.txt", TextFormat::kPlain, "a"},
     {"empty.txt", TextFormat::kPlain, ""},
+    {"dump.xml", TextFormat::kMediaWiki, std::string(support::kWikiDump)},
     {"last.txt", TextFormat::kPlain, "\n\n, . ;\nt\nh\n"},
 };
 
@@ -104,7 +106,7 @@ TEST(CountInputsTest, PiecesAndThreadsGiveTheTableOfTheWholeStream) {
     const FourGramTable expected =
         WholeStreamTable(kFiles, setting.reader, letters_counted, expected_letters);
     ASSERT_GT(expected.windows, 30u);
-    for (std::size_t piece_bytes : {1, 2, 3, 5, 7, 11, 64, 1 << 20}) {
+    for (std::size_t piece_bytes : {1, 2, 3, 5, 7, 11, 64, 700, 1 << 20}) {
       for (unsigned jobs : {1u, 2u, 5u}) {
         SCOPED_TRACE(testing::Message() << piece_bytes << " bytes a piece, " << jobs << " jobs");
         const CountSettings settings{.reader = setting.reader,

@@ -210,7 +210,7 @@ TEST(LanguageBuilderE2eTest, ManualPageNamesEveryOptionFormatAndLayoutOfTheHelp)
   for (const std::string& name : names) {
     EXPECT_TRUE(support::ContainsWord(options, name, true)) << "OPTIONS lacks " << name;
   }
-  EXPECT_EQ(format_names.size(), 3u) << help.out;
+  EXPECT_EQ(format_names.size(), 4u) << help.out;
   for (const std::string& name : format_names) {
     EXPECT_TRUE(support::ContainsWord(formats, name, true)) << "INPUT FORMATS lacks " << name;
   }

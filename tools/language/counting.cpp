@@ -17,6 +17,7 @@
 #include "language/files.hpp"
 #include "language/letters.hpp"
 #include "language/text_input.hpp"
+#include "language/wiki_text.hpp"
 #include "platform/utf8.hpp"
 
 namespace tapir::tools {
@@ -51,6 +52,7 @@ struct Piece {
   std::size_t input = 0;
   TextFormat format = TextFormat::kPlain;
   RoffState roff;
+  WikiState wiki;
   std::string bytes;
 };
 
@@ -91,6 +93,39 @@ void FollowRoff(std::string_view bytes, RoffState& roff) {
   });
 }
 
+// The wiki dump's state after its header (the lines before the first page), which is the state
+// after each page's end.
+void FollowWikiHeader(std::string_view bytes, WikiState& wiki) {
+  SplitLines(bytes, [&](std::string_view line) {
+    const std::size_t start = line.find_first_not_of(" \t");
+    if (start != std::string_view::npos && line.substr(start).starts_with("<page")) return false;
+    std::size_t column = 0;
+    const std::optional<std::u32string> decoded = DecodeLine(line, column);
+    if (!decoded) return false;  // the piece's counter reports it
+    CleanWikiLine(*decoded, wiki);
+    return true;
+  });
+}
+
+// Where a piece of `bytes` may end, from `from` on: after the last line of a whole page for a
+// wiki dump (or, for a page longer than kLongestPage, after any line), else after the last line;
+// npos when there is none.
+constexpr std::size_t kLongestPage = 64u << 20;
+std::size_t PieceEnd(std::string_view bytes, std::size_t from, TextFormat format) {
+  const bool pages = format == TextFormat::kMediaWiki && bytes.size() <= kLongestPage;
+  std::size_t end = bytes.size();  // the newlines before it are still to be looked at
+  while (end > from) {
+    const std::size_t newline = bytes.rfind('\n', end - 1);
+    if (newline == std::string_view::npos || newline < from) return std::string_view::npos;
+    if (!pages) return newline + 1;
+    const std::size_t previous = newline == 0 ? std::string_view::npos : bytes.rfind('\n', newline - 1);
+    const std::size_t begin = previous == std::string_view::npos ? 0 : previous + 1;
+    if (IsWikiPageEnd(bytes.substr(begin, newline - begin))) return newline + 1;
+    end = newline;
+  }
+  return std::string_view::npos;
+}
+
 // Counts pieces: the table's windows inside each (or the letters), into its own table.
 class PieceCounter {
  public:
@@ -107,7 +142,8 @@ class PieceCounter {
     result.sequence = piece.sequence;
     result.input = piece.input;
     if (counter_) counter_->StartPiece();
-    TextReader reader(settings_.reader, {.format = piece.format, .roff = piece.roff});
+    TextReader reader(settings_.reader,
+                      {.format = piece.format, .roff = piece.roff, .wiki = piece.wiki});
     const bool plain = plain_settings_ && piece.format == TextFormat::kPlain;
     SplitLines(piece.bytes, [&](std::string_view line) {
       ++result.lines;
@@ -333,6 +369,8 @@ Counted CountInputs(const std::vector<Input>& inputs, const InputOpener& open,
       const Input& input = inputs[i];
       const std::unique_ptr<ByteSource> source = Unpacking(InputName(input), open(input));
       RoffState roff;
+      WikiState wiki;
+      bool wiki_header = input.format == TextFormat::kMediaWiki;
       std::string pending;
       bool ended = false;
       while (!ended && !queue.Failed()) {
@@ -341,12 +379,13 @@ Counted CountInputs(const std::vector<Input>& inputs, const InputOpener& open,
         std::size_t searched = 0;
         while (!ended) {
           if (pending.size() >= piece_bytes) {
-            const std::size_t last = std::string_view(pending).substr(searched).rfind('\n');
-            if (last != std::string_view::npos) {
-              end = searched + last + 1;
+            const std::size_t found = PieceEnd(pending, searched, input.format);
+            if (found != std::string_view::npos) {
+              end = found;
               break;
             }
-            searched = pending.size();
+            // A line, or a page, may begin before the bytes looked at and end in those to come.
+            searched = input.format == TextFormat::kMediaWiki ? 0 : pending.size();
           }
           const std::size_t had = pending.size();
           pending.resize(had + read_bytes);
@@ -361,12 +400,17 @@ Counted CountInputs(const std::vector<Input>& inputs, const InputOpener& open,
         piece.input = i;
         piece.format = input.format;
         piece.roff = roff;
+        piece.wiki = wiki;
         // The piece takes the buffer; what follows its last line begins the next.
         std::string rest = pending.substr(end);
         pending.resize(end);
         piece.bytes = std::move(pending);
         pending = std::move(rest);
         if (input.format == TextFormat::kRoff) FollowRoff(piece.bytes, roff);
+        if (wiki_header) {
+          FollowWikiHeader(piece.bytes, wiki);
+          wiki_header = false;
+        }
         if (threads) {
           queue.Put(std::move(piece));
         } else {

@@ -14,7 +14,7 @@ namespace tapir::tools {
 namespace {
 
 constexpr char kUsage[] =
-    R"(usage: tapir-language [options] NAME [[--plain|--roff|--fortunes] FILE...]
+    R"(usage: tapir-language [options] NAME [[--plain|--roff|--fortunes|--mediawiki] FILE...]
 
 Builds the data files of a Tapir language from UTF-8 text (standard input when no file is
 given; gzip, xz and bzip2 input is unpacked, known by its content): NAME.alp (the alphabet),
@@ -59,6 +59,10 @@ Input formats, each for the files named after it:
   --roff       manual pages: requests, macros and escapes are dropped, the prose is kept
   --fortunes   fortune collections: "%" lines, attributions ("-- ..."), "Q:"/"A:" markers and
                lines of more signs than letters (pictures, tables) are dropped
+  --mediawiki  a MediaWiki XML dump (pages-articles, as Wikipedia publishes it, often .bz2):
+               the prose of the articles; templates, tables, references, comments, file and
+               category links and HTML tags are dropped, links keep their text, redirects and
+               pages outside the article namespace are left out
 
 How the text is counted: it is lower-cased; every character that is no letter of the alphabet
 separates words, and a run of separators is one space; a backspace erases the character before
@@ -95,6 +99,7 @@ Options ParseOptions(int argc, char** argv) {
     kPlain = 256,
     kRoff,
     kFortunes,
+    kMediaWiki,
     kTableOnly,
     kDropApostropheWords,
     kProseOnly,
@@ -124,6 +129,7 @@ Options ParseOptions(int argc, char** argv) {
       {"plain", no_argument, nullptr, kPlain},
       {"roff", no_argument, nullptr, kRoff},
       {"fortunes", no_argument, nullptr, kFortunes},
+      {"mediawiki", no_argument, nullptr, kMediaWiki},
       {nullptr, 0, nullptr, 0},
   };
   Options options;
@@ -219,6 +225,9 @@ Options ParseOptions(int argc, char** argv) {
         break;
       case kFortunes:
         format = TextFormat::kFortunes;
+        break;
+      case kMediaWiki:
+        format = TextFormat::kMediaWiki;
         break;
       case ':':
         throw Failure(std::string(argv[optind - 1]) + " needs a value; see --help", 2);
