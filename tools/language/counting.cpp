@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -131,7 +132,10 @@ class PieceCounter {
  public:
   PieceCounter(const CountSettings& settings, const Folding& fold)
       : settings_(settings), fold_(fold) {
-    if (settings.alphabet) counter_.emplace(*settings.alphabet);
+    if (settings.alphabet) {
+      counter_.emplace(*settings.alphabet);
+      for (char32_t c = 0; c < 0x80; ++c) ascii_positions_[c] = counter_->PositionOf(fold(c));
+    }
     const ReaderSettings& r = settings.reader;
     plain_settings_ =
         !r.drop_apostrophe_words && !r.prose_only && !r.drop_english_lines && !r.drop_names;
@@ -157,7 +161,10 @@ class PieceCounter {
       }
       return good;
     });
-    if (counter_) result.ends = {.head = counter_->head(), .end = counter_->carry()};
+    if (counter_) {
+      Flush();
+      result.ends = {.head = counter_->head(), .end = counter_->carry()};
+    }
     return result;
   }
 
@@ -165,6 +172,9 @@ class PieceCounter {
   const LetterTally& letters() const { return letters_; }
 
  private:
+  // Positions gathered before they are counted, so that the counter works on long runs.
+  static constexpr std::size_t kPushed = 1 << 15;
+
   // A character of the reduced stream.
   void Emit(char32_t c) {
     if (counter_) {
@@ -173,41 +183,78 @@ class PieceCounter {
       letters_.Add(c);
     }
   }
+  // Counts the positions gathered, in their order (one of the two is empty).
   void Flush() {
-    if (counter_) counter_->PushPositions(positions_.data(), positions_.size());
+    if (!counter_) return;
+    counter_->PushPositions(positions_.data(), positions_.size());
     positions_.clear();
+    counter_->PushSingleBlanks(single_blanks_.data(), single_blanks_.size());
+    single_blanks_.clear();
   }
 
   // A plain line with no backspace: decoded and reduced as it is read.
   bool CountPlainLine(std::string_view line, std::size_t& column) {
+    if (!counter_) {
+      for (std::size_t i = 0; i < line.size();) {
+        char32_t c = static_cast<unsigned char>(line[i]);
+        std::size_t length = 1;
+        if (c >= 0x80) {
+          const platform::Utf8Decoded decoded = platform::DecodeUtf8(line.substr(i));
+          if (decoded.status != platform::Utf8Decoded::Status::kOk) {
+            column = i + 1;
+            return false;
+          }
+          c = decoded.code_point;
+          length = decoded.length;
+        }
+        const char32_t folded = fold_(c);
+        if (folded != U' ') letters_.Add(folded);
+        i += length;
+      }
+      return true;
+    }
+    // The positions are gathered with each run of blanks made one, without a branch on each.
+    if (!positions_.empty()) Flush();
+    const std::size_t before = single_blanks_.size();
+    single_blanks_.resize(before + line.size() + 1);  // a position a byte at most, and the end
+    std::uint8_t* const out = single_blanks_.data() + before;
+    std::size_t size = 0;
+    std::uint8_t last = before == 0 ? 1 : out[-1];
+    const auto put = [&](std::uint8_t position) {
+      out[size] = position;
+      size += static_cast<std::size_t>(position != 0 || last != 0);
+      last = position;
+    };
     for (std::size_t i = 0; i < line.size();) {
       const auto byte = static_cast<unsigned char>(line[i]);
       if (byte < 0x80) {
-        Emit(fold_(byte));
+        put(ascii_positions_[byte]);
         ++i;
         continue;
       }
       const platform::Utf8Decoded decoded = platform::DecodeUtf8(line.substr(i));
       if (decoded.status != platform::Utf8Decoded::Status::kOk) {
         column = i + 1;
-        positions_.clear();
+        single_blanks_.resize(before);
         return false;
       }
-      Emit(fold_(decoded.code_point));
+      put(counter_->PositionOf(fold_(decoded.code_point)));
       i += decoded.length;
     }
-    Emit(U' ');
-    Flush();
+    put(0);
+    single_blanks_.resize(before + size);
+    if (single_blanks_.size() >= kPushed) Flush();
     return true;
   }
 
   bool CountLine(TextReader& reader, std::string_view line, std::size_t& column) {
     std::optional<std::u32string> decoded = DecodeLine(line, column);
     if (!decoded) return false;
+    if (!single_blanks_.empty()) Flush();
     reduced_.clear();
     reader.PushLine(std::move(*decoded), reduced_);
     for (char32_t c : reduced_) Emit(c);
-    Flush();
+    if (positions_.size() >= kPushed) Flush();
     return true;
   }
 
@@ -217,7 +264,11 @@ class PieceCounter {
   std::optional<FourGramCounter> counter_;
   LetterTally letters_;
   std::u32string reduced_;
-  std::vector<std::uint8_t> positions_;  // of the line being counted
+  // The positions not yet counted: of the lines through the reader, or of the plain lines, whose
+  // runs of blanks are already one; the one is counted before the other is added to.
+  std::vector<std::uint8_t> positions_;
+  std::vector<std::uint8_t> single_blanks_;
+  std::array<std::uint8_t, 0x80> ascii_positions_{};
 };
 
 // The pieces waiting for a counter, at most `capacity` of them, and the results.

@@ -114,6 +114,7 @@ FourGramCounter::FourGramCounter(std::u32string_view alphabet, CountCarry carry)
     : alphabet_(alphabet), direct_(kDirect, 0), carry_(carry) {
   table_.n = langdata::fourgram::Positions(static_cast<unsigned>(alphabet.size()));
   table_.counts.assign(langdata::fourgram::RecordCount(table_.n), 0);
+  low_counts_.assign(table_.counts.size(), 0);
   // The first place of each letter, as the alphabet's order gives it.
   for (std::size_t i = alphabet.size(); i-- > 0;) {
     if (alphabet[i] < kDirect && alphabet[i] != U' ') {
@@ -133,42 +134,79 @@ void FourGramCounter::Push(std::u32string_view piece) {
 }
 
 void FourGramCounter::PushPositions(const std::uint8_t* positions, std::size_t count) {
+  // The runs of blanks made one, without a branch on each position.
+  kept_.resize(count);
+  std::uint8_t* const kept = kept_.data();
+  bool after_blank = carry_.after_blank;
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t position = positions[i];
+    kept[size] = position;
+    size += static_cast<std::size_t>(position != 0 || !after_blank);
+    after_blank = position == 0;
+  }
+  CountPositions(kept, size);
+}
+
+void FourGramCounter::PushSingleBlanks(const std::uint8_t* positions, std::size_t count) {
+  if (count > 0 && positions[0] == 0 && carry_.after_blank) {
+    ++positions;
+    --count;
+  }
+  CountPositions(positions, count);
+}
+
+void FourGramCounter::CountPositions(const std::uint8_t* positions, std::size_t size) {
+  if (size == 0) return;
+  carry_.after_blank = positions[size - 1] == 0;
   // The state in locals, so that the table's stores cannot be taken to change it.
   const std::uint32_t n = table_.n;
   std::uint32_t* const counts = table_.counts.data();
   std::uint32_t a = carry_.context[0];
   std::uint32_t b = carry_.context[1];
   std::uint32_t c = carry_.context[2];
-  int filled = carry_.filled;
-  bool after_blank = carry_.after_blank;
   std::uint64_t letters = 0;
-  std::uint64_t windows = 0;
-  for (std::size_t i = 0; i < count; ++i) {
+  std::size_t i = 0;
+  for (; i < size && carry_.filled < 3; ++i) {
+    letters += positions[i] != 0;
+    head_[static_cast<std::size_t>(carry_.filled++)] = positions[i];
+    a = b;
+    b = c;
+    c = positions[i];
+  }
+  // The records' numbers first, so that each can be fetched a few windows before it is counted:
+  // the table is larger than the processor's nearer caches.
+  const std::size_t windows = size - i;
+  table_.windows += windows;
+  records_.resize(windows);
+  std::uint32_t* const records = records_.data();
+  for (std::size_t w = 0; w < windows; ++w, ++i) {
     const std::uint32_t position = positions[i];
-    if (position == 0) {
-      if (after_blank) continue;
-      after_blank = true;
-    } else {
-      after_blank = false;
-      ++letters;
-    }
-    if (filled == 3) {
-      std::uint32_t& counted = counts[((a * n + b) * n + c) * n + position];
-      counted += counted < kMaxCount ? 1 : 0;
-      ++windows;
-    } else {
-      head_[static_cast<std::size_t>(filled++)] = static_cast<std::uint8_t>(position);
-    }
+    letters += position != 0;
+    records[w] = ((a * n + b) * n + c) * n + position;
     a = b;
     b = c;
     c = position;
   }
+  table_.letters += letters;
   carry_.context = {static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b),
                     static_cast<std::uint8_t>(c)};
-  carry_.filled = filled;
-  carry_.after_blank = after_blank;
-  table_.letters += letters;
-  table_.windows += windows;
+  std::uint8_t* const low = low_counts_.data();
+  constexpr std::size_t kAhead = 16;
+  for (std::size_t w = 0; w < windows; ++w) {
+    if (w + kAhead < windows) __builtin_prefetch(&low[records[w + kAhead]], 1, 3);
+    const std::uint32_t r = records[w];
+    if (++low[r] == 0) counts[r] = counts[r] > kMaxCount - 256 ? kMaxCount : counts[r] + 256;
+  }
+}
+
+FourGramTable FourGramCounter::TakeTable() {
+  for (std::size_t r = 0; r < low_counts_.size(); ++r) {
+    table_.counts[r] = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(std::uint64_t{table_.counts[r]} + low_counts_[r], kMaxCount));
+  }
+  low_counts_.clear();
+  return std::move(table_);
 }
 
 void AddTable(FourGramTable& into, const FourGramTable& from) {

@@ -84,6 +84,8 @@ class FourGramCounter {
   void Push(std::u32string_view piece);
   // Positions of the stream, in order.
   void PushPositions(const std::uint8_t* positions, std::size_t count);
+  // The same for positions of which no two blanks follow each other.
+  void PushSingleBlanks(const std::uint8_t* positions, std::size_t count);
   void PushPosition(std::uint8_t position) { PushPositions(&position, 1); }
   // The position of a character of the reduced stream (a lower-case letter or the blank).
   std::uint8_t PositionOf(char32_t c) const {
@@ -98,19 +100,28 @@ class FourGramCounter {
   const std::array<std::uint8_t, 3>& head() const { return head_; }
 
   const CountCarry& carry() const { return carry_; }
-  const FourGramTable& table() const { return table_; }
   // The table counted so far, handed over; the counter is spent.
-  FourGramTable TakeTable() { return std::move(table_); }
+  FourGramTable TakeTable();
 
   static constexpr std::uint32_t kMaxCount = 2147483647;
 
  private:
   static constexpr char32_t kDirect = 0x3000;
 
+  // Counts positions of which no two blanks follow each other and the first is not a blank that
+  // follows one.
+  void CountPositions(const std::uint8_t* positions, std::size_t size);
+
   std::u32string alphabet_;
   std::vector<std::uint8_t> direct_;  // the positions of the characters below kDirect
   CountCarry carry_;
   std::array<std::uint8_t, 3> head_{};
+  std::vector<std::uint8_t> kept_;  // the positions pushed, runs of blanks made one
+  std::vector<std::uint32_t> records_;  // their windows' record numbers
+  // The counts are kept in two parts, so that what is counted most often is a table a quarter of
+  // the size, which a processor's cache holds more of: the count modulo 256 here, and the rest
+  // in table_.counts, which a count reaching 256 adds to.
+  std::vector<std::uint8_t> low_counts_;
   FourGramTable table_;
 };
 
