@@ -7,6 +7,7 @@ from the text (two readings) on every processor. Each is run three times; the me
 time is shown with its MB/s, CPU seconds (user + system) and peak resident memory. The folder is
 removed at the end. usage: bench/language_builder.py [build/tools/tapir-language] [megabytes]"""
 
+import itertools
 import os
 import random
 import shutil
@@ -16,7 +17,7 @@ import tempfile
 import time
 
 binary = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/tools/tapir-language")
-megabytes = int(sys.argv[2]) if len(sys.argv) > 2 else 1024
+megabytes = int(sys.argv[2]) if len(sys.argv) > 2 and sys.argv[1] != "--make" else 1024
 ALPHABET = "abcdefghijklmnopqrstuvwxyzéüß"
 RUNS = 3
 
@@ -31,11 +32,11 @@ def make_corpus(path, size):
         if i % 40 == 0:
             word += rng.choice(["é", "ü", "ß"])
         vocabulary.append(word.capitalize() if i % 9 == 0 else word)
-    ranks = [1.0 / (r + 1) for r in range(len(vocabulary))]
+    ranks = list(itertools.accumulate(1.0 / (r + 1) for r in range(len(vocabulary))))
     lines = []
     block = 0
     while block < 16 << 20:
-        words = rng.choices(vocabulary, ranks, k=rng.randint(6, 18))
+        words = rng.choices(vocabulary, cum_weights=ranks, k=rng.randint(6, 18))
         line = " ".join(words) + rng.choice([".", ",", "!", ";", ""]) + "\n"
         lines.append(line)
         block += len(line.encode())
@@ -66,7 +67,11 @@ def main():
     work = tempfile.mkdtemp(prefix="tapir_language_bench_")
     try:
         corpus = os.path.join(work, "corpus.txt")
-        size = make_corpus(corpus, megabytes << 20)
+        # Made by a child process, so that this one stays small: a child's peak memory counts
+        # what it shared with its parent before it ran the command.
+        subprocess.run([sys.executable, os.path.abspath(__file__), "--make", corpus,
+                        str(megabytes << 20)], check=True)
+        size = os.path.getsize(corpus)
         cores = os.cpu_count()
         commands = [
             ("wc -w", ["wc", "-w", corpus]),
@@ -89,4 +94,7 @@ def main():
         shutil.rmtree(work)
 
 
-main()
+if len(sys.argv) == 4 and sys.argv[1] == "--make":
+    make_corpus(sys.argv[2], int(sys.argv[3]))
+else:
+    main()

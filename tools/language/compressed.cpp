@@ -48,6 +48,7 @@ class PackedInput {
   std::size_t size() const { return end_ - start_; }
   void Take(std::size_t n) { start_ += n; }
   ByteSource& raw() { return *raw_; }
+  bool at_end() const { return at_end_; }
 
  private:
   std::unique_ptr<ByteSource> raw_;
@@ -65,6 +66,8 @@ class Unpacked : public ByteSource {
  public:
   explicit Unpacked(std::unique_ptr<PackedInput> in) : in_(std::move(in)) {}
   std::size_t Read(char* data, std::size_t size) override {
+    // Past the first bytes looked at, straight into the caller's buffer.
+    if (in_->size() == 0 && !in_->at_end()) return in_->raw().Read(data, size);
     if (!in_->Fill()) return 0;
     const std::size_t n = std::min(size, in_->size());
     std::memcpy(data, in_->data(), n);

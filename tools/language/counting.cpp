@@ -318,6 +318,20 @@ class PieceQueue {
     return first_bad_ != kNone || error_ != nullptr;
   }
 
+  // Buffers of pieces counted, kept to be filled again: fresh memory costs more than reuse.
+  void Recycle(std::string&& bytes) {
+    std::lock_guard lock(mutex_);
+    bytes.clear();
+    spare_.push_back(std::move(bytes));
+  }
+  std::string Spare() {
+    std::lock_guard lock(mutex_);
+    if (spare_.empty()) return {};
+    std::string bytes = std::move(spare_.back());
+    spare_.pop_back();
+    return bytes;
+  }
+
   std::vector<PieceResult>& results() { return results_; }
   std::exception_ptr error() const { return error_; }
 
@@ -329,6 +343,7 @@ class PieceQueue {
   std::size_t capacity_;
   bool closed_ = false;
   std::vector<PieceResult> results_;
+  std::vector<std::string> spare_;
   std::size_t first_bad_ = kNone;
   std::exception_ptr error_;
 };
@@ -359,6 +374,7 @@ class CountingThreads {
       } catch (...) {
         queue_.Fail(std::current_exception());
       }
+      queue_.Recycle(std::move(piece.bytes));
     }
   }
 
@@ -453,7 +469,8 @@ Counted CountInputs(const std::vector<Input>& inputs, const InputOpener& open,
         piece.roff = roff;
         piece.wiki = wiki;
         // The piece takes the buffer; what follows its last line begins the next.
-        std::string rest = pending.substr(end);
+        std::string rest = queue.Spare();
+        rest.assign(pending, end);
         pending.resize(end);
         piece.bytes = std::move(pending);
         pending = std::move(rest);
@@ -466,6 +483,7 @@ Counted CountInputs(const std::vector<Input>& inputs, const InputOpener& open,
           queue.Put(std::move(piece));
         } else {
           queue.AddResult(counters[0].Count(piece));
+          queue.Recycle(std::move(piece.bytes));
         }
       }
     }
