@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "langdata/alphabet.hpp"
+#include "langdata/fourgram_format.hpp"
 #include "langdata/settings.hpp"
 #include "language/compressed.hpp"
 #include "language/counting.hpp"
@@ -27,6 +28,20 @@ namespace tapir::tools {
 namespace {
 
 constexpr double kDefaultMinShare = 0.0005;
+
+// The counting threads: as many as asked, by default one for each processor, but no more than
+// make their tables 2 GiB together (a table of 99 letters is 500 MB).
+unsigned Jobs(const Options& options, const std::optional<std::u32string>& alphabet) {
+  if (options.jobs != 0) return options.jobs;
+  constexpr std::uint64_t kTablesBudget = std::uint64_t{2} << 30;
+  const std::uint64_t table_bytes =
+      alphabet ? langdata::fourgram::TableBytes(
+                     langdata::fourgram::Positions(static_cast<unsigned>(alphabet->size()))) *
+                     5 / 4
+               : 1;
+  return static_cast<unsigned>(
+      std::clamp<std::uint64_t>(kTablesBudget / table_bytes, 1, AvailableProcessors()));
+}
 
 // Reads and counts the inputs: the table over the alphabet when it is given, else the letters.
 // Standard input is kept, when `keep` is given, for a second reading.
@@ -50,7 +65,7 @@ Counted ReadInputs(const Options& options, const BuildInputs& inputs,
                                  .drop_english_lines = options.drop_english_lines,
                                  .drop_names = options.drop_names},
                       .alphabet = alphabet,
-                      .jobs = options.jobs != 0 ? options.jobs : AvailableProcessors()});
+                      .jobs = Jobs(options, alphabet)});
 }
 
 // The characters of the text that the page cannot show as text, each once, in their order.

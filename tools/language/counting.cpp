@@ -495,7 +495,7 @@ Counted CountInputs(const std::vector<Input>& inputs, const InputOpener& open,
   }
   if (threads) threads->Join();
   if (queue.error()) std::rethrow_exception(queue.error());
-  ReportFirstBadLine(inputs, queue.results());
+  ReportFirstBadLine(inputs, queue.results());  // which puts the results in the stream's order
 
   Counted counted;
   if (settings.alphabet) {

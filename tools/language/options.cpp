@@ -48,8 +48,8 @@ Options:
       --drop-english-lines leave out lines of untranslated English (a quarter or more of
                            their words common English words), for texts of other languages
       --drop-names         leave out capitalised words inside a sentence (names)
-  -j, --jobs N             count on N threads (default: one for each processor); the files
-                           are the same whatever N
+  -j, --jobs N             count on N threads (default: one for each processor, as far as
+                           their tables take 2 GiB); the files are the same whatever N
   -q, --quiet              no progress bar
   -h, --help               this text
   -V, --version            the version
