@@ -127,6 +127,32 @@ TEST(CountInputsTest, PiecesAndThreadsGiveTheTableOfTheWholeStream) {
   }
 }
 
+// A line longer than the longest held is read as several, each cut after a blank, or else
+// before a character: words stay whole where there are blanks.
+TEST(CountInputsTest, CutsOverlongLinesAfterABlankOrBeforeACharacter) {
+  const std::vector<File> files = {
+      {"long.txt", TextFormat::kPlain, "one two three four\nabcdefghijkl\na\u00e4\u00e4\u00e4\u00e4\u00e4\nhat"}};
+  const std::vector<File> cut = {
+      {"cut.txt", TextFormat::kPlain,
+       "one two three four\nabcdefgh\nijkl\na\u00e4\u00e4\u00e4\n\u00e4\u00e4\nhat"}};
+  const std::u32string alphabet = U"abcdefghijklnortuwä";
+  LetterCounts letters;
+  const FourGramTable expected = WholeStreamTable(cut, {}, alphabet, letters);
+  for (std::size_t piece_bytes : {1, 2, 3, 4}) {
+    for (unsigned jobs : {1u, 3u}) {
+      SCOPED_TRACE(testing::Message() << piece_bytes << " bytes a piece, " << jobs << " jobs");
+      const Counted counted = Count(files, {.reader = {},
+                                            .alphabet = alphabet,
+                                            .jobs = jobs,
+                                            .piece_bytes = piece_bytes,
+                                            .longest_line = 8},
+                                    piece_bytes);
+      EXPECT_EQ(counted.table->counts, expected.counts);
+      EXPECT_EQ(counted.table->windows, expected.windows);
+    }
+  }
+}
+
 // Summed from the threads' tables, a count still stops at the largest a table holds.
 TEST(CountInputsTest, SummedCountsStopAtTheLargest) {
   FourGramTable a{.n = 2, .counts = {FourGramCounter::kMaxCount - 1, 5}, .letters = 1, .windows = 2};

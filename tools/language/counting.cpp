@@ -127,6 +127,16 @@ std::size_t PieceEnd(std::string_view bytes, std::size_t from, TextFormat format
   return std::string_view::npos;
 }
 
+// Where a line of more than `longest` bytes (with no line end among the first `longest`) is cut: after its last
+// blank or tab among them, or else before the character that the longest bytes end in.
+std::size_t LineCut(std::string_view line, std::size_t longest) {
+  const std::size_t blank = line.substr(0, longest).find_last_of(" \t");
+  if (blank != std::string_view::npos) return blank + 1;
+  std::size_t cut = longest;
+  while (cut > 1 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+  return cut;
+}
+
 // Counts pieces: the table's windows inside each (or the letters), into its own table.
 class PieceCounter {
  public:
@@ -430,6 +440,9 @@ Counted CountInputs(const std::vector<Input>& inputs, const InputOpener& open,
 
   const std::size_t piece_bytes = std::max<std::size_t>(settings.piece_bytes, 1);
   const std::size_t read_bytes = piece_bytes;
+  // No piece holds a whole line longer than this but as its first: pieces end once they hold
+  // piece_bytes, which a read adds to at most.
+  const std::size_t longest_line = std::max(settings.longest_line, 2 * piece_bytes);
   std::size_t sequence = 0;
   try {
     for (std::size_t i = 0; i < inputs.size() && !queue.Failed(); ++i) {
@@ -445,6 +458,11 @@ Counted CountInputs(const std::vector<Input>& inputs, const InputOpener& open,
         std::size_t end = 0;
         std::size_t searched = 0;
         while (!ended) {
+          if (pending.size() > longest_line &&  // the byte after the longest seen, too
+              std::memchr(pending.data(), '\n', longest_line + 1) == nullptr) {
+            end = LineCut(pending, longest_line);
+            break;
+          }
           if (pending.size() >= piece_bytes) {
             const std::size_t found = PieceEnd(pending, searched, input.format);
             if (found != std::string_view::npos) {

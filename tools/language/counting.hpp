@@ -18,6 +18,9 @@ namespace tapir::tools {
 
 // Bytes a piece holds, about (a piece ends at a line's end).
 inline constexpr std::size_t kPieceBytes = 1 << 20;
+// A line longer than this is read as lines of at most this many bytes, each cut after its last
+// blank or tab (or, with none, before a character), so that what is held stays bounded.
+inline constexpr std::size_t kLongestLine = 4 << 20;
 
 struct CountSettings {
   ReaderSettings reader;
@@ -25,6 +28,7 @@ struct CountSettings {
   std::optional<std::u32string> alphabet;
   unsigned jobs = 1;  // counting threads; 1 counts on the calling thread
   std::size_t piece_bytes = kPieceBytes;
+  std::size_t longest_line = kLongestLine;  // at least twice piece_bytes
 };
 
 struct Counted {
