@@ -200,6 +200,12 @@ class WikitextCleaner {
       i_ += At(rest, 0, U"[[") || At(rest, 0, U"]]") ? 2 : 1;
       return;
     }
+    // Most characters open nothing: only these can begin a construct or a link.
+    if (std::u32string_view(U"<{}[]&_'hfm/").find(rest[0]) == View::npos) {
+      out_.push_back(rest[0]);
+      ++i_;
+      return;
+    }
     if (At(rest, 0, U"[[")) return Link();
     if (At(rest, 0, U"]]")) {
       i_ += 2;
