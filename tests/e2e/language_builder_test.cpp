@@ -41,6 +41,17 @@ TEST(LanguageBuilderE2eTest, ShowsAProgressBarWhileReadingALargeTextOnATerminal)
       RunPiped(TAPIR_LANGUAGE_BUILDER, options.args, dir.path(), BaseEnvironment());
   EXPECT_EQ(piped.status, 0);
   EXPECT_EQ(piped.err, "");
+
+  // With the alphabet chosen from the text, the text is read twice: one bar for both readings.
+  options.args = {"big", "big.txt"};
+  PtySession twice(TAPIR_LANGUAGE_BUILDER, options);
+  EXPECT_EQ(twice.WaitExit(), 0);
+  const std::string transcript = twice.Transcript();
+  const std::size_t half = transcript.find("]  50 %");
+  ASSERT_NE(half, std::string::npos) << transcript;
+  EXPECT_EQ(transcript.find("] 100 %"), transcript.rfind("] 100 %")) << transcript;
+  EXPECT_GT(transcript.find("] 100 %"), half);
+  EXPECT_TRUE(twice.ScreenContains("big: 26 letters"));
 }
 
 // On a terminal, the summary names the letters the automatic alphabet left out for being rare.

@@ -46,13 +46,8 @@ unsigned Jobs(const Options& options, const std::optional<std::u32string>& alpha
 // Reads and counts the inputs: the table over the alphabet when it is given, else the letters.
 // Standard input is kept, when `keep` is given, for a second reading.
 Counted ReadInputs(const Options& options, const BuildInputs& inputs,
-                   const std::optional<std::u32string>& alphabet, KeptInput* keep,
-                   bool reread) {
-  std::uintmax_t total = 0;
-  for (const Input& input : options.inputs) {
-    if (input.name != "-") total += FileSize(input.name);
-  }
-  Progress progress(total, options.quiet);
+                   const std::optional<std::u32string>& alphabet, KeptInput* keep, bool reread,
+                   Progress& progress) {
   const InputOpener open = [&](const Input& input) -> std::unique_ptr<ByteSource> {
     if (input.name != "-") return OpenFileSource(input.name, progress);
     if (reread) return keep->Reread(progress);
@@ -247,7 +242,13 @@ void BuildLanguage(const Options& options) {
                   [](const Input& input) { return input.name == "-"; });
   if (!inputs.alphabet && from_standard_input) kept.emplace();
   KeptInput* keep = kept ? &*kept : nullptr;
-  Counted counted = ReadInputs(options, inputs, inputs.alphabet, keep, false);
+  std::uintmax_t total = 0;
+  for (const Input& input : options.inputs) {
+    if (input.name != "-") total += FileSize(input.name);
+  }
+  std::optional<Progress> progress;
+  progress.emplace(inputs.alphabet ? total : 2 * total, options.quiet);  // the readings' bytes
+  Counted counted = ReadInputs(options, inputs, inputs.alphabet, keep, false, *progress);
   std::u32string alphabet;
   if (inputs.alphabet) {
     alphabet = *inputs.alphabet;
@@ -259,7 +260,9 @@ void BuildLanguage(const Options& options) {
   const TextFiles files = EncodeTextFiles(options, inputs, alphabet);
   const FourGramTable table = inputs.alphabet
                                   ? std::move(*counted.table)
-                                  : ReadInputs(options, inputs, alphabet, keep, true).table.value();
+                                  : ReadInputs(options, inputs, alphabet, keep, true, *progress)
+                                        .table.value();
+  progress.reset();
   if (table.letters == 0) throw Failure("the text holds none of the alphabet's letters");
 
   const std::string base = options.output_dir + "/" + options.language;

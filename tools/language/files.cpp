@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -37,7 +38,7 @@ Progress::~Progress() {
 void Progress::Add(std::uintmax_t bytes) {
   done_ += bytes;
   if (!shown_) return;
-  const int percent = static_cast<int>(100 * done_ / total_);
+  const int percent = static_cast<int>(std::min<std::uintmax_t>(100, 100 * done_ / total_));
   if (percent == last_) return;
   last_ = percent;
   constexpr int kWidth = 40;

@@ -22,7 +22,8 @@ class Progress {
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
   ~Progress();
-  // Counts bytes read; the bar moves with each whole percent.
+  // Counts bytes read; the bar moves with each whole percent (and stops at 100, for bytes of
+  // standard input beyond the files' total).
   void Add(std::uintmax_t bytes);
 
  private:
