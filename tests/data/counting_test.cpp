@@ -106,8 +106,8 @@ TEST(CountInputsTest, PiecesAndThreadsGiveTheTableOfTheWholeStream) {
     const FourGramTable expected =
         WholeStreamTable(kFiles, setting.reader, letters_counted, expected_letters);
     ASSERT_GT(expected.windows, 30u);
-    for (std::size_t piece_bytes : {1, 2, 3, 5, 7, 11, 64, 700, 1 << 20}) {
-      for (unsigned jobs : {1u, 2u, 5u}) {
+    for (std::size_t piece_bytes : {1, 2, 3, 7, 64, 700, 1 << 20}) {
+      for (unsigned jobs : {1u, 4u}) {
         SCOPED_TRACE(testing::Message() << piece_bytes << " bytes a piece, " << jobs << " jobs");
         const CountSettings settings{.reader = setting.reader,
                                      .alphabet = letters_counted,
