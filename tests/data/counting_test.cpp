@@ -63,8 +63,7 @@ FourGramTable WholeStreamTable(const std::vector<File>& files, const ReaderSetti
     reader.StartInput(file.format);
     std::size_t line = 0;
     std::size_t column = 0;
-    const std::optional<std::vector<std::u32string>> lines =
-        DecodeLines(file.bytes, line, column);
+    const std::optional<std::vector<std::u32string>> lines = DecodeLines(file.bytes, line, column);
     EXPECT_TRUE(lines.has_value()) << file.name;
     if (lines) {
       for (const std::u32string& text : *lines) reader.PushLine(text, stream);
@@ -95,7 +94,9 @@ TEST(CountInputsTest, PiecesAndThreadsGiveTheTableOfTheWholeStream) {
   } kSettings[] = {
       {"plain", {}},
       {"filters",
-       {.drop_apostrophe_words = true, .prose_only = true, .drop_english_lines = true,
+       {.drop_apostrophe_words = true,
+        .prose_only = true,
+        .drop_english_lines = true,
         .drop_names = true}},
       {"extra letters", {.extra = U","}},
   };
@@ -131,7 +132,8 @@ TEST(CountInputsTest, PiecesAndThreadsGiveTheTableOfTheWholeStream) {
 // before a character: words stay whole where there are blanks.
 TEST(CountInputsTest, CutsOverlongLinesAfterABlankOrBeforeACharacter) {
   const std::vector<File> files = {
-      {"long.txt", TextFormat::kPlain, "one two three four\nabcdefghijkl\na\u00e4\u00e4\u00e4\u00e4\u00e4\nhat"}};
+      {"long.txt", TextFormat::kPlain,
+       "one two three four\nabcdefghijkl\na\u00e4\u00e4\u00e4\u00e4\u00e4\nhat"}};
   const std::vector<File> cut = {
       {"cut.txt", TextFormat::kPlain,
        "one two three four\nabcdefgh\nijkl\na\u00e4\u00e4\u00e4\n\u00e4\u00e4\nhat"}};
@@ -141,11 +143,12 @@ TEST(CountInputsTest, CutsOverlongLinesAfterABlankOrBeforeACharacter) {
   for (std::size_t piece_bytes : {1, 2, 3, 4}) {
     for (unsigned jobs : {1u, 3u}) {
       SCOPED_TRACE(testing::Message() << piece_bytes << " bytes a piece, " << jobs << " jobs");
-      const Counted counted = Count(files, {.reader = {},
-                                            .alphabet = alphabet,
-                                            .jobs = jobs,
-                                            .piece_bytes = piece_bytes,
-                                            .longest_line = 8},
+      const Counted counted = Count(files,
+                                    {.reader = {},
+                                     .alphabet = alphabet,
+                                     .jobs = jobs,
+                                     .piece_bytes = piece_bytes,
+                                     .longest_line = 8},
                                     piece_bytes);
       EXPECT_EQ(counted.table->counts, expected.counts);
       EXPECT_EQ(counted.table->windows, expected.windows);
@@ -155,11 +158,13 @@ TEST(CountInputsTest, CutsOverlongLinesAfterABlankOrBeforeACharacter) {
 
 // Summed from the threads' tables, a count still stops at the largest a table holds.
 TEST(CountInputsTest, SummedCountsStopAtTheLargest) {
-  FourGramTable a{.n = 2, .counts = {FourGramCounter::kMaxCount - 1, 5}, .letters = 1, .windows = 2};
-  const FourGramTable b{.n = 2, .counts = {7, FourGramCounter::kMaxCount}, .letters = 3, .windows = 4};
+  FourGramTable a{
+      .n = 2, .counts = {FourGramCounter::kMaxCount - 1, 5}, .letters = 1, .windows = 2};
+  const FourGramTable b{
+      .n = 2, .counts = {7, FourGramCounter::kMaxCount}, .letters = 3, .windows = 4};
   AddTable(a, b);
-  EXPECT_EQ(a.counts, (std::vector<std::uint32_t>{FourGramCounter::kMaxCount,
-                                                  FourGramCounter::kMaxCount}));
+  EXPECT_EQ(a.counts,
+            (std::vector<std::uint32_t>{FourGramCounter::kMaxCount, FourGramCounter::kMaxCount}));
   EXPECT_EQ(a.letters, 4u);
   EXPECT_EQ(a.windows, 6u);
 }

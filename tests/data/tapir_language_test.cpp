@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "data/shipped_data.hpp"
-#include "support/wiki_dump.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wiki_dump.hpp"
 
 namespace tapir::data_testing {
 namespace {
@@ -429,8 +429,9 @@ TEST_F(LanguageBuilderTool, VersionNamesTheToolAndItsVersion) {
 
 TEST_F(LanguageBuilderTool, HelpNamesTheOptionsAndTheBuiltInLayouts) {
   ASSERT_EQ(Run("--help"), 0);
-  for (const char* text : {"--alphabet", "--code-page", "--layout", "--word-list", "--roff",
-                           "--fortunes", "--mediawiki", "--jobs", "dvorak", "colemak-dh", "Exit status"}) {
+  for (const char* text :
+       {"--alphabet", "--code-page", "--layout", "--word-list", "--roff", "--fortunes",
+        "--mediawiki", "--jobs", "dvorak", "colemak-dh", "Exit status"}) {
     EXPECT_NE(stdout_.find(text), std::string::npos) << text;
   }
 }

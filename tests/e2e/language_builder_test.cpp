@@ -186,8 +186,9 @@ TEST(LanguageBuilderE2eTest, ReadsAPackedWikiDump) {
   deflateEnd(&stream);
   dir.Write("dewiki-pages-articles.xml.gz", packed);
   dir.Write("prose.txt", support::kWikiDumpProse);
-  const PipedResult prose = RunPiped(TAPIR_LANGUAGE_BUILDER, {"-a", "aehinorst", "prose",
-                                     "prose.txt"}, dir.path(), BaseEnvironment());
+  const PipedResult prose =
+      RunPiped(TAPIR_LANGUAGE_BUILDER, {"-a", "aehinorst", "prose", "prose.txt"}, dir.path(),
+               BaseEnvironment());
   ASSERT_EQ(prose.status, 0);
   const std::size_t counted = prose.out.find(" letters and ");
   ASSERT_NE(counted, std::string::npos) << prose.out;
@@ -196,8 +197,8 @@ TEST(LanguageBuilderE2eTest, ReadsAPackedWikiDump) {
       prose.out.substr(line_start, prose.out.find('\n', counted) - line_start);
 
   SessionOptions options;
-  options.args = {"-j", "3", "-a", "aehinorst", "wiki", "--mediawiki",
-                  "dewiki-pages-articles.xml.gz"};
+  options.args = {
+      "-j", "3", "-a", "aehinorst", "wiki", "--mediawiki", "dewiki-pages-articles.xml.gz"};
   options.dir = dir.path();
   options.columns = 120;
   PtySession s(TAPIR_LANGUAGE_BUILDER, options);

@@ -258,10 +258,9 @@ void BuildLanguage(const Options& options) {
     if (alphabet.size() > 99) alphabet.resize(99);
   }
   const TextFiles files = EncodeTextFiles(options, inputs, alphabet);
-  const FourGramTable table = inputs.alphabet
-                                  ? std::move(*counted.table)
-                                  : ReadInputs(options, inputs, alphabet, keep, true, *progress)
-                                        .table.value();
+  const FourGramTable table =
+      inputs.alphabet ? std::move(*counted.table)
+                      : ReadInputs(options, inputs, alphabet, keep, true, *progress).table.value();
   progress.reset();
   if (table.letters == 0) throw Failure("the text holds none of the alphabet's letters");
 

@@ -210,7 +210,9 @@ std::unique_ptr<ByteSource> Unpacking(std::string name, std::unique_ptr<ByteSour
   auto in = std::make_unique<PackedInput>(std::move(raw));
   const std::string_view head = in->Head(6);
   if (head.starts_with("\x1f\x8b")) return std::make_unique<Gunzip>(std::move(name), std::move(in));
-  if (head == std::string_view("\xfd" "7zXZ\0", 6)) {
+  if (head == std::string_view("\xfd"
+                               "7zXZ\0",
+                               6)) {
     return std::make_unique<Unxz>(std::move(name), std::move(in));
   }
   if (head.starts_with("BZh")) return std::make_unique<Bunzip2>(std::move(name), std::move(in));

@@ -40,7 +40,8 @@ class Folding {
  private:
   char32_t Slow(char32_t c) const {
     const char32_t lower = LowerCase(c);
-    const bool letter = lower != U' ' && (IsLetter(lower) || extra_.find(lower) != std::u32string::npos);
+    const bool letter =
+        lower != U' ' && (IsLetter(lower) || extra_.find(lower) != std::u32string::npos);
     return letter ? lower : U' ';
   }
   std::u32string extra_;
@@ -71,10 +72,9 @@ template <typename OnLine>
 void SplitLines(std::string_view bytes, OnLine&& on_line) {
   for (std::size_t start = 0; start < bytes.size();) {
     const void* found = std::memchr(bytes.data() + start, '\n', bytes.size() - start);
-    const std::size_t end = found == nullptr
-                                ? bytes.size()
-                                : static_cast<std::size_t>(static_cast<const char*>(found) -
-                                                           bytes.data());
+    const std::size_t end =
+        found == nullptr ? bytes.size()
+                         : static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
     std::string_view line = bytes.substr(start, end - start);
     if (found != nullptr && line.ends_with('\r')) line.remove_suffix(1);
     if (!on_line(line)) return;
@@ -119,7 +119,8 @@ std::size_t PieceEnd(std::string_view bytes, std::size_t from, TextFormat format
     const std::size_t newline = bytes.rfind('\n', end - 1);
     if (newline == std::string_view::npos || newline < from) return std::string_view::npos;
     if (!pages) return newline + 1;
-    const std::size_t previous = newline == 0 ? std::string_view::npos : bytes.rfind('\n', newline - 1);
+    const std::size_t previous =
+        newline == 0 ? std::string_view::npos : bytes.rfind('\n', newline - 1);
     const std::size_t begin = previous == std::string_view::npos ? 0 : previous + 1;
     if (IsWikiPageEnd(bytes.substr(begin, newline - begin))) return newline + 1;
     end = newline;
@@ -127,8 +128,9 @@ std::size_t PieceEnd(std::string_view bytes, std::size_t from, TextFormat format
   return std::string_view::npos;
 }
 
-// Where a line of more than `longest` bytes (with no line end among the first `longest`) is cut: after its last
-// blank or tab among them, or else before the character that the longest bytes end in.
+// Where a line of more than `longest` bytes (with no line end among the first `longest`) is cut:
+// after its last blank or tab among them, or else before the character that the longest bytes end
+// in.
 std::size_t LineCut(std::string_view line, std::size_t longest) {
   const std::size_t blank = line.substr(0, longest).find_last_of(" \t");
   if (blank != std::string_view::npos) return blank + 1;

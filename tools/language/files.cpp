@@ -113,8 +113,8 @@ KeptInput::KeptInput() {
                         "/tapir-language-XXXXXX";
   fd_ = ::mkstemp(pattern.data());
   if (fd_ < 0) {
-    throw Failure("cannot keep standard input for the second reading (" + pattern + "): " +
-                  ErrnoText());
+    throw Failure("cannot keep standard input for the second reading (" + pattern +
+                  "): " + ErrnoText());
   }
   ::unlink(pattern.c_str());
 }

@@ -212,8 +212,8 @@ FourGramTable FourGramCounter::TakeTable() {
 void AddTable(FourGramTable& into, const FourGramTable& from) {
   for (std::size_t r = 0; r < into.counts.size(); ++r) {
     const std::uint64_t sum = std::uint64_t{into.counts[r]} + from.counts[r];
-    into.counts[r] = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>(sum, FourGramCounter::kMaxCount));
+    into.counts[r] =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, FourGramCounter::kMaxCount));
   }
   into.letters += from.letters;
   into.windows += from.windows;

@@ -116,7 +116,7 @@ class FourGramCounter {
   std::vector<std::uint8_t> direct_;  // the positions of the characters below kDirect
   CountCarry carry_;
   std::array<std::uint8_t, 3> head_{};
-  std::vector<std::uint8_t> kept_;  // the positions pushed, runs of blanks made one
+  std::vector<std::uint8_t> kept_;      // the positions pushed, runs of blanks made one
   std::vector<std::uint32_t> records_;  // their windows' record numbers
   // The counts are kept in two parts, so that what is counted most often is a table a quarter of
   // the size, which a processor's cache holds more of: the count modulo 256 here, and the rest

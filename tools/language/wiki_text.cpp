@@ -46,8 +46,8 @@ std::u32string XmlText(View s) {
   static constexpr struct {
     View name;
     char32_t c;
-  } kEntities[] = {{U"lt;", U'<'}, {U"gt;", U'>'}, {U"amp;", U'&'}, {U"quot;", U'"'},
-                   {U"apos;", U'\''}};
+  } kEntities[] = {
+      {U"lt;", U'<'}, {U"gt;", U'>'}, {U"amp;", U'&'}, {U"quot;", U'"'}, {U"apos;", U'\''}};
   std::u32string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -94,20 +94,27 @@ std::u32string XmlText(View s) {
 
 // The elements whose content is no prose.
 bool IsHiddenElement(View name) {
-  static constexpr View kHidden[] = {
-      U"ref",         U"references", U"math",     U"chem",        U"ce",
-      U"code",        U"pre",        U"gallery",  U"timeline",    U"syntaxhighlight",
-      U"source",      U"score",      U"graph",    U"hiero",       U"imagemap",
-      U"templatedata", U"mapframe",  U"maplink",  U"inputbox",    U"categorytree",
-      U"charinsert",  U"templatestyles", U"indicator", U"section", U"noinclude"};
+  static constexpr View kHidden[] = {U"ref",        U"references",
+                                     U"math",       U"chem",
+                                     U"ce",         U"code",
+                                     U"pre",        U"gallery",
+                                     U"timeline",   U"syntaxhighlight",
+                                     U"source",     U"score",
+                                     U"graph",      U"hiero",
+                                     U"imagemap",   U"templatedata",
+                                     U"mapframe",   U"maplink",
+                                     U"inputbox",   U"categorytree",
+                                     U"charinsert", U"templatestyles",
+                                     U"indicator",  U"section",
+                                     U"noinclude"};
   return std::find(std::begin(kHidden), std::end(kHidden), name) != std::end(kHidden);
 }
 
 // The elements that mark text up inside a word ("H<sub>2</sub>O"); the others separate words.
 bool IsInlineElement(View name) {
-  static constexpr View kInline[] = {U"b",   U"i",    U"u",    U"s",   U"small", U"big",
-                                     U"sub", U"sup",  U"span", U"abbr", U"font", U"nowiki",
-                                     U"em",  U"strong"};
+  static constexpr View kInline[] = {U"b",    U"i",      U"u",   U"s",     U"small",
+                                     U"big",  U"sub",    U"sup", U"span",  U"abbr",
+                                     U"font", U"nowiki", U"em",  U"strong"};
   return std::find(std::begin(kInline), std::end(kInline), name) != std::end(kInline);
 }
 
@@ -268,7 +275,8 @@ class WikitextCleaner {
     const bool closing = k < line_.size() && line_[k] == U'/';
     if (closing) ++k;
     std::u32string name;
-    while (k < line_.size() && (IsAsciiLetter(line_[k]) || (!name.empty() && line_[k] >= U'0' && line_[k] <= U'9'))) {
+    while (k < line_.size() &&
+           (IsAsciiLetter(line_[k]) || (!name.empty() && line_[k] >= U'0' && line_[k] <= U'9'))) {
       name.push_back(AsciiLower(line_[k++]));
     }
     if (name.empty()) return false;
@@ -361,7 +369,8 @@ std::optional<std::u32string> CleanWikiLine(std::u32string_view line, WikiState&
       StartPage(state);
       return std::nullopt;
     }
-    if (At(start, 0, U"<ns>")) state.skipped = state.skipped || Trimmed(ElementValue(start)) != U"0";
+    if (At(start, 0, U"<ns>"))
+      state.skipped = state.skipped || Trimmed(ElementValue(start)) != U"0";
     if (At(start, 0, U"<redirect")) state.skipped = true;
     if (!At(start, 0, U"<text")) return std::nullopt;
     const std::size_t end = start.find(U'>');

@@ -21,10 +21,10 @@ struct WikiState {
   bool in_text = false;
   bool text_begun = false;
   // The wikitext's constructs left open at the line's end.
-  int templates = 0;     // {{ ... }}
-  int tables = 0;        // {| ... |}
-  int hidden_links = 0;  // [[File:...]] and the links inside its caption
-  bool comment = false;  // <!-- ... -->
+  int templates = 0;              // {{ ... }}
+  int tables = 0;                 // {| ... |}
+  int hidden_links = 0;           // [[File:...]] and the links inside its caption
+  bool comment = false;           // <!-- ... -->
   std::u32string hidden_element;  // an element whose content is dropped, such as ref
 };
 
