@@ -88,7 +88,7 @@ arm64_cross_test() {
 # from a copy of its seed corpus with its own dictionary, else the one of number forms. An input
 # that makes a target fail is kept in tests/fuzz/regressions/<target>/, which the ordinary test
 # suite replays.
-fuzz_targets=(text_reader alphabet settings generator utf8 key_reader)
+fuzz_targets=(text_reader alphabet settings generator utf8 key_reader wiki_text)
 fuzz_dict() {  # the target's own dictionary, else the one of number forms
   if [ -f tests/fuzz/"$1".dict ]; then echo tests/fuzz/"$1".dict; else echo tests/fuzz/numbers.dict; fi
 }

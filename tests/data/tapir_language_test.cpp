@@ -13,6 +13,7 @@
 
 #include "data/shipped_data.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wiki_dump.hpp"
 
 namespace tapir::data_testing {
 namespace {
@@ -267,6 +268,43 @@ TEST_F(LanguageBuilderTool, ReadsGzipXzAndBzip2InputByItsContent) {
   }
 }
 
+// A text of several pieces gives the same files whatever the number of threads, and standard
+// input, read twice when the alphabet is chosen from it, the same as the file.
+TEST_F(LanguageBuilderTool, WritesTheSameFilesOnAnyNumberOfThreads) {
+  std::string text;
+  for (int i = 0; text.size() < (3u << 20) + 12345; ++i) {
+    text += (i % 7 == 0 ? "Ächt " : "") + std::string("the cat ate ") + std::to_string(i) +
+            (i % 3 == 0 ? " dates,\n" : " hot tea\r\n");
+  }
+  Write("text.txt", text);
+  Write("text.gz", Packed(Packer::kGzip, text));
+  ASSERT_EQ(Run("-p -o one -j 1 lang text.txt"), 0) << stderr_;
+  const std::string summary = stdout_.substr(0, stdout_.find("written:"));
+  for (const char* args : {"-j 3 lang text.txt", "--jobs 8 lang text.gz", "lang < text.gz",
+                           "-j 5 lang - < text.txt"}) {
+    SCOPED_TRACE(args);
+    ASSERT_EQ(Run(std::string("-p -o many ") + args), 0) << stderr_;
+    EXPECT_EQ(stdout_.substr(0, stdout_.find("written:")), summary);
+    for (const char* file : {"/lang.gl4", "/lang.alp", "/lang.lng"}) {
+      EXPECT_EQ(ReadBytes(Path(std::string("many") + file)),
+                ReadBytes(Path(std::string("one") + file)))
+          << file;
+    }
+  }
+}
+
+// A wiki dump, packed as wikis publish it, gives the table of its articles' prose.
+TEST_F(LanguageBuilderTool, ReadsTheArticlesOfAMediaWikiDump) {
+  Write("dump.xml.bz2", Packed(Packer::kBzip2, std::string(support::kWikiDump)));
+  Write("prose.txt", support::kWikiDumpProse);
+  ASSERT_EQ(Run("-A abc.alp --table-only prose prose.txt"), 0) << stderr_;
+  ASSERT_EQ(Run("-A abc.alp --table-only -j 2 wiki --mediawiki dump.xml.bz2"), 0) << stderr_;
+  EXPECT_EQ(Table("wiki.gl4"), Table("prose.gl4"));
+  // Read as plain text, the markup would be counted too.
+  ASSERT_EQ(Run("-A abc.alp --table-only plain --mediawiki --plain dump.xml.bz2"), 0) << stderr_;
+  EXPECT_NE(Table("plain.gl4"), Table("prose.gl4"));
+}
+
 TEST_F(LanguageBuilderTool, RefusesBadInputAndWritesNothing) {
   Write("text.txt", "the cat\n");
   Write("latin1.txt", "first line\nthe caf\xE9\n");
@@ -308,6 +346,9 @@ TEST_F(LanguageBuilderTool, RefusesBadInputAndWritesNothing) {
       {"-o text.txt lang text.txt", 1, "the output folder text.txt is not a folder"},
       {"-a xyz lang text.txt", 1, "none of the alphabet's letters"},
       {"--bogus lang text.txt", 2, "unknown option --bogus"},
+      {"-j 0 lang text.txt", 2, "--jobs needs a number from 1 to 1024"},
+      {"--jobs 2x lang text.txt", 2, "--jobs needs a number from 1 to 1024"},
+      {"--jobs -3 lang text.txt", 2, "--jobs needs a number from 1 to 1024"},
       {"", 2, "no language name"},
   };
   for (const Case& c : kCases) {
@@ -388,8 +429,9 @@ TEST_F(LanguageBuilderTool, VersionNamesTheToolAndItsVersion) {
 
 TEST_F(LanguageBuilderTool, HelpNamesTheOptionsAndTheBuiltInLayouts) {
   ASSERT_EQ(Run("--help"), 0);
-  for (const char* text : {"--alphabet", "--code-page", "--layout", "--word-list", "--roff",
-                           "--fortunes", "dvorak", "colemak-dh", "Exit status"}) {
+  for (const char* text :
+       {"--alphabet", "--code-page", "--layout", "--word-list", "--roff", "--fortunes",
+        "--mediawiki", "--jobs", "dvorak", "colemak-dh", "Exit status"}) {
     EXPECT_NE(stdout_.find(text), std::string::npos) << text;
   }
 }

@@ -16,6 +16,7 @@
 #include "e2e/pty_session.hpp"
 #include "e2e/trainer_fixture.hpp"
 #include "support/man_page.hpp"
+#include "support/wiki_dump.hpp"
 
 namespace tapir::e2e {
 namespace {
@@ -41,6 +42,17 @@ TEST(LanguageBuilderE2eTest, ShowsAProgressBarWhileReadingALargeTextOnATerminal)
       RunPiped(TAPIR_LANGUAGE_BUILDER, options.args, dir.path(), BaseEnvironment());
   EXPECT_EQ(piped.status, 0);
   EXPECT_EQ(piped.err, "");
+
+  // With the alphabet chosen from the text, the text is read twice: one bar for both readings.
+  options.args = {"big", "big.txt"};
+  PtySession twice(TAPIR_LANGUAGE_BUILDER, options);
+  EXPECT_EQ(twice.WaitExit(), 0);
+  const std::string transcript = twice.Transcript();
+  const std::size_t half = transcript.find("]  50 %");
+  ASSERT_NE(half, std::string::npos) << transcript;
+  EXPECT_EQ(transcript.find("] 100 %"), transcript.rfind("] 100 %")) << transcript;
+  EXPECT_GT(transcript.find("] 100 %"), half);
+  EXPECT_TRUE(twice.ScreenContains("big: 26 letters"));
 }
 
 // On a terminal, the summary names the letters the automatic alphabet left out for being rare.
@@ -169,6 +181,60 @@ TEST(LanguageBuilderE2eTest, LeavesOutTheLiteralTextOfAManualPageWhenAsked) {
   }
 }
 
+// Text typed in on the terminal, its alphabet chosen from it: the builder reads it twice, the
+// second time from the copy it kept, and counts it whole.
+TEST(LanguageBuilderE2eTest, BuildsFromTypedTextWithTheAlphabetChosenFromIt) {
+  TempDir dir;
+  SessionOptions options;
+  options.args = {"-j", "2", "lang"};
+  options.dir = dir.path();
+  PtySession s(TAPIR_LANGUAGE_BUILDER, options);
+  s.Send("The cat sat.\r");
+  s.WaitFor("the typed line's echo", [&] { return s.ScreenContains("The cat sat."); });
+  s.Send("\x04");
+  EXPECT_EQ(s.WaitExit(), 0);
+  EXPECT_TRUE(s.ScreenContains("lang: 6 letters (acehst), code page 437")) << s.Dump();
+  EXPECT_TRUE(s.ScreenContains("9 letters and 9 four-grams counted")) << s.Dump();
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "lang.gl4"));
+}
+
+// A packed wiki dump is read as its articles' prose, on several threads.
+TEST(LanguageBuilderE2eTest, ReadsAPackedWikiDump) {
+  TempDir dir;
+  const std::string dump(support::kWikiDump);
+  std::string packed(dump.size() + 256, '\0');
+  z_stream stream{};
+  ASSERT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(dump.data()));
+  stream.avail_in = static_cast<uInt>(dump.size());
+  stream.next_out = reinterpret_cast<Bytef*>(packed.data());
+  stream.avail_out = static_cast<uInt>(packed.size());
+  ASSERT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  packed.resize(stream.total_out);
+  deflateEnd(&stream);
+  dir.Write("dewiki-pages-articles.xml.gz", packed);
+  dir.Write("prose.txt", support::kWikiDumpProse);
+  const PipedResult prose =
+      RunPiped(TAPIR_LANGUAGE_BUILDER, {"-a", "aehinorst", "prose", "prose.txt"}, dir.path(),
+               BaseEnvironment());
+  ASSERT_EQ(prose.status, 0);
+  const std::size_t counted = prose.out.find(" letters and ");
+  ASSERT_NE(counted, std::string::npos) << prose.out;
+  const std::size_t line_start = prose.out.rfind('\n', counted) + 1;
+  const std::string counts =
+      prose.out.substr(line_start, prose.out.find('\n', counted) - line_start);
+
+  SessionOptions options;
+  options.args = {
+      "-j", "3", "-a", "aehinorst", "wiki", "--mediawiki", "dewiki-pages-articles.xml.gz"};
+  options.dir = dir.path();
+  options.columns = 120;
+  PtySession s(TAPIR_LANGUAGE_BUILDER, options);
+  EXPECT_EQ(s.WaitExit(), 0);
+  EXPECT_TRUE(s.ScreenContains("wiki: 9 letters (aehinorst), code page 437")) << s.Dump();
+  EXPECT_TRUE(s.ScreenContains(counts)) << counts << "\n" << s.Dump();
+}
+
 // The names in the folder, sorted.
 std::vector<std::string> FolderNames(const std::filesystem::path& folder) {
   std::vector<std::string> names;
@@ -287,7 +353,7 @@ TEST(LanguageBuilderE2eTest, ManualPageNamesEveryOptionFormatAndLayoutOfTheHelp)
   for (const std::string& name : names) {
     EXPECT_TRUE(support::ContainsWord(options, name, true)) << "OPTIONS lacks " << name;
   }
-  EXPECT_EQ(format_names.size(), 3u) << help.out;
+  EXPECT_EQ(format_names.size(), 4u) << help.out;
   for (const std::string& name : format_names) {
     EXPECT_TRUE(support::ContainsWord(formats, name, true)) << "INPUT FORMATS lacks " << name;
   }

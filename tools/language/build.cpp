@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "langdata/alphabet.hpp"
+#include "langdata/fourgram_format.hpp"
 #include "langdata/settings.hpp"
 #include "language/compressed.hpp"
+#include "language/counting.hpp"
 #include "language/failure.hpp"
 #include "language/files.hpp"
 #include "language/inputs.hpp"
@@ -27,50 +29,39 @@ namespace {
 
 constexpr double kDefaultMinShare = 0.0005;
 
-// What reading the inputs gives. With the alphabet given, the table is counted as the text comes;
-// without it, the letters are counted and the stream is kept, to be counted once the alphabet is
-// chosen from those counts.
-struct ReadText {
-  std::optional<FourGramCounter> counter;
-  LetterCounts letters;
-  std::u32string stream;
-};
+// The counting threads: as many as asked, by default one for each processor, but no more than
+// make their tables 2 GiB together (a table of 99 letters is 500 MB).
+unsigned Jobs(const Options& options, const std::optional<std::u32string>& alphabet) {
+  if (options.jobs != 0) return options.jobs;
+  constexpr std::uint64_t kTablesBudget = std::uint64_t{2} << 30;
+  const std::uint64_t table_bytes =
+      alphabet ? langdata::fourgram::TableBytes(
+                     langdata::fourgram::Positions(static_cast<unsigned>(alphabet->size()))) *
+                     5 / 4
+               : 1;
+  return static_cast<unsigned>(
+      std::clamp<std::uint64_t>(kTablesBudget / table_bytes, 1, AvailableProcessors()));
+}
 
-ReadText ReadInputs(const Options& options, const BuildInputs& inputs) {
-  ReadText text;
-  if (inputs.alphabet) text.counter.emplace(*inputs.alphabet);
-  TextReader reader({.extra = inputs.extra,
-                     .drop_apostrophe_words = options.drop_apostrophe_words,
-                     .prose_only = options.prose_only,
-                     .drop_english_lines = options.drop_english_lines,
-                     .drop_names = options.drop_names,
-                     .drop_literals = options.drop_literals});
-  std::uintmax_t total = 0;
-  for (const Input& input : options.inputs) {
-    if (input.name != "-") total += FileSize(input.name);
-  }
-  Progress progress(total, options.quiet);
-  std::u32string piece;
-  const auto push_line = [&](std::u32string&& line) {
-    piece.clear();
-    reader.PushLine(std::move(line), piece);
-    if (text.counter) {
-      text.counter->Push(piece);
-    } else {
-      CountLetters(piece, text.letters);
-      text.stream += piece;
-    }
+// Reads and counts the inputs: the table over the alphabet when it is given, else the letters.
+// Standard input is kept, when `keep` is given, for a second reading.
+Counted ReadInputs(const Options& options, const BuildInputs& inputs,
+                   const std::optional<std::u32string>& alphabet, KeptInput* keep, bool reread,
+                   Progress& progress) {
+  const InputOpener open = [&](const Input& input) -> std::unique_ptr<ByteSource> {
+    if (input.name != "-") return OpenFileSource(input.name, progress);
+    if (reread) return keep->Reread(progress);
+    return StandardInputSource(progress, keep);
   };
-  for (const Input& input : options.inputs) {
-    const bool standard_input = input.name == "-";
-    const std::string name = standard_input ? "standard input" : input.name;
-    std::string packed = standard_input ? ReadStream(stdin, progress) : ReadFile(input.name);
-    if (!standard_input) progress.Add(packed.size());
-    const std::string bytes = Unpacked(name, std::move(packed));
-    reader.StartInput(input.format);
-    DecodeText(name, bytes, push_line);
-  }
-  return text;
+  return CountInputs(options.inputs, open,
+                     {.reader = {.extra = inputs.extra,
+                                 .drop_apostrophe_words = options.drop_apostrophe_words,
+                                 .prose_only = options.prose_only,
+                                 .drop_english_lines = options.drop_english_lines,
+                                 .drop_names = options.drop_names,
+                                 .drop_literals = options.drop_literals},
+                      .alphabet = alphabet,
+                      .jobs = Jobs(options, alphabet)});
 }
 
 // The characters of the text that the page cannot show as text, each once, in their order.
@@ -248,18 +239,34 @@ void PrintSummary(const Options& options, const BuildInputs& inputs, std::u32str
 void BuildLanguage(const Options& options) {
   PrepareOutputFolder(options.output_dir, options.make_output_dir);
   const BuildInputs inputs = ResolveInputs(options);
-  ReadText text = ReadInputs(options, inputs);
+  // Without an alphabet the text is read twice: its letters first, to choose the alphabet, then
+  // the table; standard input is kept for the second reading.
+  std::optional<KeptInput> kept;
+  const bool from_standard_input =
+      std::any_of(options.inputs.begin(), options.inputs.end(),
+                  [](const Input& input) { return input.name == "-"; });
+  if (!inputs.alphabet && from_standard_input) kept.emplace();
+  KeptInput* keep = kept ? &*kept : nullptr;
+  std::uintmax_t total = 0;
+  for (const Input& input : options.inputs) {
+    if (input.name != "-") total += FileSize(input.name);
+  }
+  std::optional<Progress> progress;
+  progress.emplace(inputs.alphabet ? total : 2 * total, options.quiet);  // the readings' bytes
+  Counted counted = ReadInputs(options, inputs, inputs.alphabet, keep, false, *progress);
   std::u32string alphabet;
   if (inputs.alphabet) {
     alphabet = *inputs.alphabet;
   } else {
-    alphabet = MostFrequentLetters(text.letters, options.letters, kDefaultMinShare);
+    alphabet = MostFrequentLetters(counted.letters, options.letters, kDefaultMinShare);
     if (alphabet.empty()) throw Failure("the text holds no letters");
     if (alphabet.size() > 99) alphabet.resize(99);
   }
   const TextFiles files = EncodeTextFiles(options, inputs, alphabet);
   const FourGramTable table =
-      text.counter ? text.counter->TakeTable() : CountFourGrams(text.stream, alphabet);
+      inputs.alphabet ? std::move(*counted.table)
+                      : ReadInputs(options, inputs, alphabet, keep, true, *progress).table.value();
+  progress.reset();
   if (table.letters == 0) throw Failure("the text holds none of the alphabet's letters");
 
   const std::string base = options.output_dir + "/" + options.language;
@@ -270,7 +277,7 @@ void BuildLanguage(const Options& options) {
     output.Write(base + ".lng", files.screen_texts);
   }
   output.Commit();
-  PrintSummary(options, inputs, alphabet, table, base, text.letters);
+  PrintSummary(options, inputs, alphabet, table, base, counted.letters);
 }
 
 }  // namespace tapir::tools

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -37,7 +38,7 @@ Progress::~Progress() {
 void Progress::Add(std::uintmax_t bytes) {
   done_ += bytes;
   if (!shown_) return;
-  const int percent = static_cast<int>(100 * done_ / total_);
+  const int percent = static_cast<int>(std::min<std::uintmax_t>(100, 100 * done_ / total_));
   if (percent == last_) return;
   last_ = percent;
   constexpr int kWidth = 40;
@@ -59,27 +60,98 @@ std::string ReadFile(const std::string& path) {
   return bytes;
 }
 
-std::string ReadStream(std::FILE* in, Progress& progress) {
-  std::string bytes;
-  std::vector<char> buffer(1 << 20);
-  std::size_t got;
-  while ((got = std::fread(buffer.data(), 1, buffer.size(), in)) > 0) {
-    bytes.append(buffer.data(), got);
-    progress.Add(got);
+namespace {
+
+// The bytes of an open descriptor, each block also handed to `keep` when there is one.
+class DescriptorSource : public ByteSource {
+ public:
+  DescriptorSource(int fd, bool owned, std::string name, Progress& progress, KeptInput* keep)
+      : fd_(fd), owned_(owned), name_(std::move(name)), progress_(progress), keep_(keep) {}
+  ~DescriptorSource() override {
+    if (owned_) ::close(fd_);
   }
-  if (std::ferror(in)) throw Failure("cannot read standard input: " + ErrnoText());
-  return bytes;
+  std::size_t Read(char* data, std::size_t size) override {
+    for (;;) {
+      const ssize_t got = ::read(fd_, data, size);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) throw Failure("cannot read " + name_ + ": " + ErrnoText());
+      const auto n = static_cast<std::size_t>(got);
+      progress_.Add(n);
+      if (keep_ != nullptr && n > 0) keep_->Append(data, n);
+      return n;
+    }
+  }
+
+ private:
+  int fd_;
+  bool owned_;
+  std::string name_;
+  Progress& progress_;
+  KeptInput* keep_;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteSource> OpenFileSource(const std::string& path, Progress& progress) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw Failure("cannot read " + path + ": " + ErrnoText());
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    throw Failure("cannot read " + path + ": Is a directory");
+  }
+  return std::make_unique<DescriptorSource>(fd, true, path, progress, nullptr);
+}
+
+std::unique_ptr<ByteSource> StandardInputSource(Progress& progress, KeptInput* keep) {
+  return std::make_unique<DescriptorSource>(STDIN_FILENO, false, "standard input", progress, keep);
+}
+
+KeptInput::KeptInput() {
+  const char* folder = std::getenv("TMPDIR");
+  std::string pattern = std::string(folder != nullptr && folder[0] == '/' ? folder : "/tmp") +
+                        "/tapir-language-XXXXXX";
+  fd_ = ::mkstemp(pattern.data());
+  if (fd_ < 0) {
+    throw Failure("cannot keep standard input for the second reading (" + pattern +
+                  "): " + ErrnoText());
+  }
+  ::unlink(pattern.c_str());
+}
+
+KeptInput::~KeptInput() { ::close(fd_); }
+
+void KeptInput::Append(const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t wrote = ::write(fd_, data, size);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      throw Failure("cannot keep standard input for the second reading: " +
+                    (wrote < 0 ? ErrnoText() : std::string("nothing written")));
+    }
+    data += wrote;
+    size -= static_cast<std::size_t>(wrote);
+  }
+}
+
+std::unique_ptr<ByteSource> KeptInput::Reread(Progress& progress) {
+  if (::lseek(fd_, 0, SEEK_SET) != 0) {
+    throw Failure("cannot read standard input again: " + ErrnoText());
+  }
+  return std::make_unique<DescriptorSource>(fd_, false, "standard input", progress, nullptr);
 }
 
 void DecodeText(const std::string& name, std::string_view bytes,
                 const std::function<void(std::u32string&&)>& on_line) {
   std::size_t line = 0;
   std::size_t column = 0;
-  if (!ForEachLine(bytes, on_line, line, column)) {
-    throw Failure(name + ":" + std::to_string(line) + ": not valid UTF-8 (byte " +
-                  std::to_string(column) + " of the line); convert the file to UTF-8 first, " +
-                  "e.g. with iconv -f LATIN1 -t UTF-8");
-  }
+  if (!ForEachLine(bytes, on_line, line, column)) ThrowNotUtf8(name, line, column);
+}
+
+void ThrowNotUtf8(const std::string& name, std::size_t line, std::size_t column) {
+  throw Failure(name + ":" + std::to_string(line) + ": not valid UTF-8 (byte " +
+                std::to_string(column) + " of the line); convert the file to UTF-8 first, " +
+                "e.g. with iconv -f LATIN1 -t UTF-8");
 }
 
 std::vector<std::u32string> ReadTextFile(const std::string& path) {

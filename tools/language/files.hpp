@@ -3,9 +3,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "language/compressed.hpp"
 
 // The builder's files and streams: reading, decoding and writing them, each fault a Failure that
 // names the file.
@@ -19,7 +22,8 @@ class Progress {
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
   ~Progress();
-  // Counts bytes read; the bar moves with each whole percent.
+  // Counts bytes read; the bar moves with each whole percent (and stops at 100, for bytes of
+  // standard input beyond the files' total).
   void Add(std::uintmax_t bytes);
 
  private:
@@ -32,13 +36,39 @@ class Progress {
 // The file's bytes.
 std::string ReadFile(const std::string& path);
 
-// The stream's bytes to its end (standard input), counted on the progress bar as they come.
-std::string ReadStream(std::FILE* in, Progress& progress);
+// A file's bytes as they are stored, a block at a time, counted on the progress bar as they
+// come; a fault names the file.
+std::unique_ptr<ByteSource> OpenFileSource(const std::string& path, Progress& progress);
+
+// Standard input read a block at a time, counted on the progress bar as it comes. With `keep`,
+// every block is also appended to it, to be read again.
+class KeptInput;
+std::unique_ptr<ByteSource> StandardInputSource(Progress& progress, KeptInput* keep = nullptr);
+
+// Standard input kept for a second reading, in a temporary file removed as soon as it is made
+// (so that nothing stays behind, however the run ends).
+class KeptInput {
+ public:
+  KeptInput();
+  KeptInput(const KeptInput&) = delete;
+  KeptInput& operator=(const KeptInput&) = delete;
+  ~KeptInput();
+  void Append(const char* data, std::size_t size);
+  // What was kept, from its start.
+  std::unique_ptr<ByteSource> Reread(Progress& progress);
+
+ private:
+  int fd_ = -1;
+};
 
 // Passes each line of a UTF-8 text to on_line (see ForEachLine); a malformed one is a failure
 // naming `name`, the line and the byte, and telling how to convert the file.
 void DecodeText(const std::string& name, std::string_view bytes,
                 const std::function<void(std::u32string&&)>& on_line);
+
+// The failure for a malformed line of UTF-8: the input, the line and the byte (one-based), and
+// how to convert the file.
+[[noreturn]] void ThrowNotUtf8(const std::string& name, std::size_t line, std::size_t column);
 
 // The lines of a UTF-8 file (see DecodeText).
 std::vector<std::u32string> ReadTextFile(const std::string& path);

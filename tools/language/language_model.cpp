@@ -62,6 +62,13 @@ void CountLetters(std::u32string_view stream, LetterCounts& counts) {
   }
 }
 
+void LetterTally::AddTo(LetterCounts& counts) const {
+  for (char32_t c = 0; c < kLow; ++c) {
+    if (low_[c] != 0) counts[c] += low_[c];
+  }
+  for (const auto& [letter, n] : high_) counts[letter] += n;
+}
+
 std::u32string MostFrequentLetters(const LetterCounts& counts, std::size_t count,
                                    double min_share) {
   std::uint64_t all = 0;
@@ -104,36 +111,140 @@ std::string FourGramTable::Bytes() const {
 }
 
 FourGramCounter::FourGramCounter(std::u32string_view alphabet, CountCarry carry)
-    : alphabet_(alphabet), carry_(carry) {
+    : alphabet_(alphabet), direct_(kDirect, 0), carry_(carry) {
   table_.n = langdata::fourgram::Positions(static_cast<unsigned>(alphabet.size()));
   table_.counts.assign(langdata::fourgram::RecordCount(table_.n), 0);
+  low_counts_.assign(table_.counts.size(), 0);
+  // The first place of each letter, as the alphabet's order gives it.
+  for (std::size_t i = alphabet.size(); i-- > 0;) {
+    if (alphabet[i] < kDirect && alphabet[i] != U' ') {
+      direct_[alphabet[i]] = static_cast<std::uint8_t>(i + 1);
+    }
+  }
 }
 
 void FourGramCounter::Push(std::u32string_view piece) {
-  constexpr std::uint32_t kMaxCount = std::numeric_limits<std::int32_t>::max();
+  std::uint8_t positions[256];
+  while (!piece.empty()) {
+    const std::size_t count = std::min(piece.size(), sizeof positions);
+    for (std::size_t i = 0; i < count; ++i) positions[i] = PositionOf(piece[i]);
+    PushPositions(positions, count);
+    piece.remove_prefix(count);
+  }
+}
+
+void FourGramCounter::PushPositions(const std::uint8_t* positions, std::size_t count) {
+  // The runs of blanks made one, without a branch on each position.
+  kept_.resize(count);
+  std::uint8_t* const kept = kept_.data();
+  bool after_blank = carry_.after_blank;
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t position = positions[i];
+    kept[size] = position;
+    size += static_cast<std::size_t>(position != 0 || !after_blank);
+    after_blank = position == 0;
+  }
+  CountPositions(kept, size);
+}
+
+void FourGramCounter::PushSingleBlanks(const std::uint8_t* positions, std::size_t count) {
+  if (count > 0 && positions[0] == 0 && carry_.after_blank) {
+    ++positions;
+    --count;
+  }
+  CountPositions(positions, count);
+}
+
+void FourGramCounter::CountPositions(const std::uint8_t* positions, std::size_t size) {
+  if (size == 0) return;
+  carry_.after_blank = positions[size - 1] == 0;
+  // The state in locals, so that the table's stores cannot be taken to change it.
   const std::uint32_t n = table_.n;
-  const std::u32string_view alphabet = alphabet_;
-  for (char32_t c : piece) {
-    const std::size_t found = c == U' ' ? std::u32string_view::npos : alphabet.find(c);
-    const auto position =
-        static_cast<std::uint8_t>(found == std::u32string_view::npos ? 0 : found + 1);
-    if (position == 0) {
-      if (carry_.after_blank) continue;
-      carry_.after_blank = true;
-    } else {
-      carry_.after_blank = false;
-      ++table_.letters;
+  std::uint32_t* const counts = table_.counts.data();
+  std::uint32_t a = carry_.context[0];
+  std::uint32_t b = carry_.context[1];
+  std::uint32_t c = carry_.context[2];
+  std::uint64_t letters = 0;
+  std::size_t i = 0;
+  for (; i < size && carry_.filled < 3; ++i) {
+    letters += positions[i] != 0;
+    head_[static_cast<std::size_t>(carry_.filled++)] = positions[i];
+    a = b;
+    b = c;
+    c = positions[i];
+  }
+  // The records' numbers first, so that each can be fetched a few windows before it is counted:
+  // the table is larger than the processor's nearer caches.
+  const std::size_t windows = size - i;
+  table_.windows += windows;
+  records_.resize(windows);
+  std::uint32_t* const records = records_.data();
+  for (std::size_t w = 0; w < windows; ++w, ++i) {
+    const std::uint32_t position = positions[i];
+    letters += position != 0;
+    records[w] = ((a * n + b) * n + c) * n + position;
+    a = b;
+    b = c;
+    c = position;
+  }
+  table_.letters += letters;
+  carry_.context = {static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b),
+                    static_cast<std::uint8_t>(c)};
+  std::uint8_t* const low = low_counts_.data();
+  constexpr std::size_t kAhead = 16;
+  for (std::size_t w = 0; w < windows; ++w) {
+    if (w + kAhead < windows) __builtin_prefetch(&low[records[w + kAhead]], 1, 3);
+    const std::uint32_t r = records[w];
+    if (++low[r] == 0) counts[r] = counts[r] > kMaxCount - 256 ? kMaxCount : counts[r] + 256;
+  }
+}
+
+FourGramTable FourGramCounter::TakeTable() {
+  for (std::size_t r = 0; r < low_counts_.size(); ++r) {
+    table_.counts[r] = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(std::uint64_t{table_.counts[r]} + low_counts_[r], kMaxCount));
+  }
+  low_counts_.clear();
+  return std::move(table_);
+}
+
+void AddTable(FourGramTable& into, const FourGramTable& from) {
+  for (std::size_t r = 0; r < into.counts.size(); ++r) {
+    const std::uint64_t sum = std::uint64_t{into.counts[r]} + from.counts[r];
+    into.counts[r] =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, FourGramCounter::kMaxCount));
+  }
+  into.letters += from.letters;
+  into.windows += from.windows;
+}
+
+void JoinPieces(FourGramTable& table, const std::vector<PieceEnds>& pieces) {
+  CountCarry carry;
+  for (const PieceEnds& piece : pieces) {
+    // The windows ending in the piece's first positions, from the positions before it. A blank
+    // that opens the piece is the one that ended the piece before, when that one did.
+    CountCarry at = carry;
+    for (int k = 0; k < piece.end.filled; ++k) {
+      const std::uint8_t position = piece.head[static_cast<std::size_t>(k)];
+      if (position == 0) {
+        if (at.after_blank) continue;
+        at.after_blank = true;
+      } else {
+        at.after_blank = false;
+      }
+      if (at.filled == 3) {
+        const std::uint32_t n = table.n;
+        const std::uint32_t r =
+            ((at.context[0] * n + at.context[1]) * n + at.context[2]) * n + position;
+        if (table.counts[r] < FourGramCounter::kMaxCount) ++table.counts[r];
+        ++table.windows;
+      } else {
+        ++at.filled;
+      }
+      at.context = {at.context[1], at.context[2], position};
     }
-    std::array<std::uint8_t, 3>& context = carry_.context;
-    if (carry_.filled == 3) {
-      const std::uint32_t r =
-          langdata::fourgram::RecordNumber(n, context[0], context[1], context[2], position);
-      if (table_.counts[r] < kMaxCount) ++table_.counts[r];
-      ++table_.windows;
-    } else {
-      ++carry_.filled;
-    }
-    context = {context[1], context[2], position};
+    carry = piece.end.filled == 3 ? piece.end : at;
   }
 }
 

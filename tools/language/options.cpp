@@ -14,7 +14,7 @@ namespace tapir::tools {
 namespace {
 
 constexpr char kUsage[] =
-    R"(usage: tapir-language [options] NAME [[--plain|--roff|--fortunes] FILE...]
+    R"(usage: tapir-language [options] NAME [[--plain|--roff|--fortunes|--mediawiki] FILE...]
 
 Builds the data files of a Tapir language from UTF-8 text (standard input when no file is
 given; gzip, xz and bzip2 input is unpacked, known by its content): NAME.alp (the alphabet),
@@ -51,6 +51,8 @@ Options:
       --drop-literals      in manual pages (--roff), leave out the text set in bold, italic or
                            constant width: commands, options, file names, identifiers and
                            placeholders, which translations leave in English
+  -j, --jobs N             count on N threads (default: one for each processor, as far as
+                           their tables take 2 GiB); the files are the same whatever N
   -q, --quiet              no progress bar
   -h, --help               this text
   -V, --version            the version
@@ -60,6 +62,10 @@ Input formats, each for the files named after it:
   --roff       manual pages: requests, macros and escapes are dropped, the prose is kept
   --fortunes   fortune collections: "%" lines, attributions ("-- ..."), "Q:"/"A:" markers and
                lines of more signs than letters (pictures, tables) are dropped
+  --mediawiki  a MediaWiki XML dump (pages-articles, as Wikipedia publishes it, often .bz2):
+               the prose of the articles; templates, tables, references, comments, file and
+               category links and HTML tags are dropped, links keep their text, redirects and
+               pages outside the article namespace are left out
 
 How the text is counted: it is lower-cased; every character that is no letter of the alphabet
 separates words, and a run of separators is one space; a backspace erases the character before
@@ -96,6 +102,7 @@ Options ParseOptions(int argc, char** argv) {
     kPlain = 256,
     kRoff,
     kFortunes,
+    kMediaWiki,
     kTableOnly,
     kDropApostropheWords,
     kProseOnly,
@@ -119,6 +126,7 @@ Options ParseOptions(int argc, char** argv) {
       {"drop-english-lines", no_argument, nullptr, kDropEnglishLines},
       {"drop-names", no_argument, nullptr, kDropNames},
       {"drop-literals", no_argument, nullptr, kDropLiterals},
+      {"jobs", required_argument, nullptr, 'j'},
       {"quiet", no_argument, nullptr, 'q'},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
@@ -126,6 +134,7 @@ Options ParseOptions(int argc, char** argv) {
       {"plain", no_argument, nullptr, kPlain},
       {"roff", no_argument, nullptr, kRoff},
       {"fortunes", no_argument, nullptr, kFortunes},
+      {"mediawiki", no_argument, nullptr, kMediaWiki},
       {nullptr, 0, nullptr, 0},
   };
   Options options;
@@ -134,7 +143,7 @@ Options ParseOptions(int argc, char** argv) {
   opterr = 0;
   optind = 0;  // getopt starts afresh, whatever read a command line before
   int c;
-  while ((c = getopt_long(argc, argv, "-:a:n:A:c:t:k:L:w:o:pqhV", kLong, nullptr)) != -1) {
+  while ((c = getopt_long(argc, argv, "-:a:n:A:c:t:k:L:w:o:j:pqhV", kLong, nullptr)) != -1) {
     switch (c) {
       case 1:
         if (!have_name) {
@@ -151,6 +160,15 @@ Options ParseOptions(int argc, char** argv) {
         options.letters = static_cast<std::size_t>(std::strtoul(optarg, nullptr, 10));
         if (options.letters == 0) throw Failure("--letters needs a positive number", 2);
         break;
+      case 'j': {
+        char* end = nullptr;
+        const unsigned long jobs = std::strtoul(optarg, &end, 10);
+        if (end == optarg || *end != '\0' || optarg[0] == '-' || jobs == 0 || jobs > 1024) {
+          throw Failure("--jobs needs a number from 1 to 1024", 2);
+        }
+        options.jobs = static_cast<unsigned>(jobs);
+        break;
+      }
       case 'A':
         options.alphabet_file = optarg;
         break;
@@ -216,6 +234,9 @@ Options ParseOptions(int argc, char** argv) {
         break;
       case kFortunes:
         format = TextFormat::kFortunes;
+        break;
+      case kMediaWiki:
+        format = TextFormat::kMediaWiki;
         break;
       case ':':
         throw Failure(std::string(argv[optind - 1]) + " needs a value; see --help", 2);

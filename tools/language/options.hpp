@@ -37,11 +37,12 @@ struct Options {
   bool drop_names = false;
   bool drop_literals = false;  // --drop-literals
   bool quiet = false;
+  unsigned jobs = 0;  // counting threads; 0: one for each processor
 };
 
-// Reads the command line: options and file names in any order, each of --plain, --roff and
-// --fortunes naming the format of the files after it. Throws Failure (status 2) for wrong
-// arguments, at the first one; --help ends the reading where it stands.
+// Reads the command line: options and file names in any order, each of --plain, --roff,
+// --fortunes and --mediawiki naming the format of the files after it. Throws Failure (status 2)
+// for wrong arguments, at the first one; --help ends the reading where it stands.
 Options ParseOptions(int argc, char** argv);
 
 // The --help text, with the built-in layouts.

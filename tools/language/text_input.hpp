@@ -16,6 +16,8 @@ enum class TextFormat {
   kRoff,      // manual pages: requests, macros and escapes dropped, the prose kept
   kFortunes,  // fortune collections: the "%" lines, attributions, "Q:"/"A:" markers and
               // lines of pictures dropped
+  // a MediaWiki XML dump: the articles' prose (see wiki_text.hpp)
+  kMediaWiki,
 };
 
 // Decodes one line of UTF-8, its line end taken off. Returns nullopt and sets `bad_column`

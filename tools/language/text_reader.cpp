@@ -15,12 +15,14 @@ constexpr char32_t kBackspace = 8;
 void TextReader::StartInput(TextFormat format) {
   state_.format = format;
   state_.roff = {.block_end = {}, .drop_literals = settings_.drop_literals, .literal = false};
+  state_.wiki = {};
 }
 
 void TextReader::PushLine(std::u32string line, std::u32string& stream) {
   std::optional<std::u32string> text = std::move(line);
   if (state_.format == TextFormat::kRoff) text = StripRoffLine(*text, state_.roff);
   if (state_.format == TextFormat::kFortunes) text = CleanFortuneLine(*text);
+  if (state_.format == TextFormat::kMediaWiki) text = CleanWikiLine(*text, state_.wiki);
   if (!text || (settings_.drop_english_lines && IsEnglishLine(*text))) return;
   if (settings_.prose_only) DropTechnicalWords(*text);
   if (settings_.drop_names) DropNames(*text);

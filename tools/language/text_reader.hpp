@@ -3,6 +3,7 @@
 #include <string>
 
 #include "language/text_input.hpp"
+#include "language/wiki_text.hpp"
 
 // The builder's reader: a fold over the lines of its inputs, pushed one at a time, that cleans
 // each line and reduces it to the text the four-gram table is counted from.
@@ -26,6 +27,7 @@ struct ReaderSettings {
 struct ReaderState {
   TextFormat format = TextFormat::kPlain;  // the current input's
   RoffState roff;                          // the current input's, when it is a manual page
+  WikiState wiki;                          // the current input's, when it is a wiki dump
   // The stream so far ends in a blank. Every line ends in one, so this is false only before the
   // first line, where a leading separator still becomes a blank.
   bool after_blank = false;
