@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 mode=${1:-run}
-packages=(build-essential cmake pkg-config libncurses-dev libsdl2-dev libsndfile1-dev libmpfr-dev
+packages=(build-essential cmake pkg-config libncurses-dev libasound2-dev libsndfile1-dev libmpfr-dev
   zlib1g-dev liblzma-dev libbz2-dev)
 if [ "$mode" = test ] || [ "$mode" = fuzz ]; then
   packages+=(clang libclang-rt-14-dev)

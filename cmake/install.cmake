@@ -92,12 +92,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://tapir.example.org")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# SDL is loaded at run time, when the first tone is due, so dpkg-shlibdeps cannot see it; without
+# libasound is loaded at run time, when the first tone is due, so dpkg-shlibdeps cannot see it; without
 # it Tapir runs the same, silently, hence a recommendation rather than a dependency. libsndfile
 # is loaded only to record the session's sound (TAPIR_SOUND_FILE): a suggestion. A build without
 # sound loads neither.
 if(TAPIR_SOUND)
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libasound2")
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libsndfile1")
 endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

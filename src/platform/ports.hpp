@@ -76,7 +76,7 @@ class PeriodicTimer {
 };
 
 // One tone at a time. Callable from the foreground and from the timer routine.
-// Real: Speaker over SdlAudioDevice (platform/audio); fake: RecordingToneGenerator (tests/support).
+// Real: Speaker over AlsaAudioDevice (platform/audio); fake: RecordingToneGenerator (tests/support).
 class ToneGenerator {
  public:
   virtual ~ToneGenerator() = default;

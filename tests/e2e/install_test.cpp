@@ -260,7 +260,7 @@ TEST_F(PackageTest, DebianPackageHoldsTheInstallationWithItsDepends) {
   }
   // Sound is loaded at run time: recommended, not found by dpkg-shlibdeps; so is libsndfile,
   // which only a recording needs: suggested. A build without sound names neither.
-  const bool recommends = fields.out.find("\nRecommends: libsdl2-2.0-0") != std::string::npos;
+  const bool recommends = fields.out.find("\nRecommends: libasound2") != std::string::npos;
   EXPECT_EQ(recommends, TAPIR_SOUND_BUILT == 1) << fields.out;
   EXPECT_EQ(depends.find("libsndfile"), std::string::npos) << depends;
   const bool suggests = fields.out.find("\nSuggests: libsndfile1") != std::string::npos;
