@@ -172,15 +172,18 @@ stats::LineResult Trainer::KeystrokeLoop() {
   int p = 1;
   for (;;) {
     ports_.display.Present();
+    const std::uint32_t stalls = ports_.timer.Stalls();
     const std::uint32_t before = ports_.clock.Ticks();
     std::uint8_t k = ports_.keyboard.ReadKey();
     const std::uint32_t after = ports_.clock.Ticks();
+    // A wait in which the program was stopped (Ctrl-Z, a debugger) is no typing interval.
+    const bool stalled = ports_.timer.Stalls() != stalls;
     if (k == kEsc) ExitScreen();
     if (k == 0) {
       HandleHotkey();
       continue;
     }
-    if (p != 1) stats::LineAddWait(Line, TickDifference(before, after));
+    if (p != 1 && !stalled) stats::LineAddWait(Line, TickDifference(before, after));
     k = langdata::TranslateKey(k, KeyTranslation);
     const std::uint8_t awaited = PracticeLine[static_cast<std::size_t>(p - 1)];
     if (k == awaited) {
