@@ -3,6 +3,7 @@
 // recorded through TAPIR_SOUND_FILE: every tone with its length and frequency, across the
 // device's closing and reopening after a silence.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -132,6 +133,68 @@ TEST(SoundTest, SessionRecordingHoldsEveryToneWithItsLengthAndFrequency) {
   const std::vector<Tone> tones = FindTones(recorded);
   ASSERT_GE(tones.size(), 3u);
   EXPECT_GT(tones[2].first - tones[1].first, std::size_t{3450} * 48);
+}
+
+// The speed the panel shows (row 4, from column 30), or -1 for none.
+int PanelSpeed(const PtySession& s) {
+  const std::string row = s.RowText(4);
+  const std::size_t digit = row.find_first_of("0123456789", 29);
+  return digit == std::string::npos ? -1 : std::stoi(row.substr(digit));
+}
+
+// The program stopped (SIGSTOP, as a debugger or Ctrl-Z stops it) for 2.5 s with the metronome on,
+// then continued: the beats it missed are not played back to back once it goes on, and the key
+// wait that spanned the stop is no typing interval, so the line's speed stays that of the keys
+// typed.
+TEST(SoundTest, AStopPlaysNoBurstOfBeatsAndItsKeyWaitIsNoTypingInterval) {
+  TempDir dir;
+  WriteLanguage(dir);
+  const support::AlsaFileSink card(dir.path());
+  auto s = StartTrainer(dir, {}, {"TAPIR_NO_SOUND=0", card.Environment()});
+  const std::string line = WaitForLine(*s);
+  ASSERT_FALSE(line.empty());
+  s->Send(kF3);  // the metronome on, the click off
+  const auto type = [&](int from, int to) {
+    for (int i = from; i <= to; ++i) {
+      ASSERT_TRUE(TypeLine(*s, line, i, i));
+      std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    }
+  };
+  type(1, 4);
+  ASSERT_TRUE(s->WaitFor("the speed", [&] { return PanelSpeed(*s) > 0; }));
+  const int speed_before = PanelSpeed(*s);
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  ASSERT_EQ(kill(s->Pid(), SIGSTOP), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  ASSERT_EQ(kill(s->Pid(), SIGCONT), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  type(5, 7);
+  ASSERT_TRUE(s->WaitFor("the echo", [&] { return WaitForEcho(*s, line, 7); }));
+  // Five intervals of some 0.12 s but the one spanning the stop, left out: with it the mean
+  // would be some 0.6 s, 100 a minute.
+  const int speed_after = PanelSpeed(*s);
+  EXPECT_GT(speed_after, speed_before / 3) << s->Dump();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // a beat after the stop
+  s->Send(kF3);
+  s->Send(kEsc);
+  ASSERT_TRUE(s->WaitFor("the farewell screen", [&] { return s->RowText(1) == kTitle; }));
+  s->Send(" ");
+  ASSERT_EQ(s->WaitExit(), 0);
+
+  // Beats only, each whole and alone. The stream stood still while the program was stopped, so
+  // the beat after the stop may come closer to the one before than a beat period, but never as
+  // a burst: never two within a quarter of a second.
+  const std::vector<support::FoundTone> tones = support::FindTones(card.Samples());
+  SCOPED_TRACE("tones:" + support::Describe(tones));
+  ASSERT_GE(tones.size(), 2u);
+  for (std::size_t i = 0; i < tones.size(); ++i) {
+    SCOPED_TRACE("tone " + std::to_string(i));
+    EXPECT_LE(tones[i].length, 1920u + 25 * 48);
+    EXPECT_NEAR(tones[i].hz, 1000, 30);
+    if (i > 0) {
+      EXPECT_GT(tones[i].first - tones[i - 1].first, 12000u);
+    }
+  }
 }
 
 Environment RecordingTo(const std::string& file, const support::AlsaFileSink& card) {
