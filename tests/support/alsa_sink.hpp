@@ -57,7 +57,7 @@ class AlsaFileSink {
   std::vector<float> Samples() const {
     std::lock_guard lock(mutex_);
     std::vector<float> samples(bytes_.size() / sizeof(float));
-    std::memcpy(samples.data(), bytes_.data(), samples.size() * sizeof(float));
+    if (!samples.empty()) std::memcpy(samples.data(), bytes_.data(), samples.size() * sizeof(float));
     return samples;
   }
 
