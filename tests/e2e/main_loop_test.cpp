@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string_view>
 
 #include "e2e/keyboard_picture.hpp"
@@ -416,6 +418,16 @@ TEST_F(MainLoopTest, SoundIsLoadedOnlyWhenTheFirstToneIsDue) {
   ASSERT_TRUE(s->WaitFor("libasound loaded and the click played", [&] {
     return HasLibrary(s->Pid(), "libasound") && !support::FindTones(card.Samples()).empty();
   }));
+  // The threads under their own names, as ps and top show them.
+  std::multiset<std::string> names;
+  for (const auto& task :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(s->Pid()) + "/task")) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    names.insert(name);
+  }
+  EXPECT_EQ(names, (std::multiset<std::string>{"tapir", "tapir-timer", "tapir-speaker",
+                                               "tapir-alsa"}));
   ASSERT_TRUE(TypeLine(*s, line, 2, 3));
 }
 

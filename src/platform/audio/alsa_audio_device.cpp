@@ -1,5 +1,6 @@
 #include "platform/audio/alsa_audio_device.hpp"
 
+#include <pthread.h>
 #include <time.h>
 
 #include <algorithm>
@@ -145,6 +146,7 @@ bool AlsaAudioDevice::WritePeriod() {
 }
 
 void AlsaAudioDevice::Stream() {
+  pthread_setname_np(pthread_self(), "tapir-alsa");  // as ps and top show it
   const std::span<float> period(period_);
   const long period_ns = static_cast<long>(period_.size()) * 1'000'000'000L / rate_;
   bool failed = false;

@@ -156,6 +156,7 @@ void ThreadTimer::RunWaitedTicks(std::uint64_t end) {
 
 void ThreadTimer::Run() {
   this_threads_timer = this;
+  pthread_setname_np(pthread_self(), "tapir-timer");  // as ps and top show it
   std::unique_lock lock(mutex_);
   while (!stopping_) {
     const Clock::time_point due = start_ + Deadline(on_time_);
