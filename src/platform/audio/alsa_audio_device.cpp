@@ -35,12 +35,10 @@ class ParamsHolder {
   void (*free_)(Params*);
 };
 
-void AddNanoseconds(timespec& time, long ns) {
-  time.tv_nsec += ns;
-  while (time.tv_nsec >= 1'000'000'000) {
-    time.tv_nsec -= 1'000'000'000;
-    ++time.tv_sec;
-  }
+std::int64_t MonotonicNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
 
 }  // namespace
@@ -148,18 +146,29 @@ bool AlsaAudioDevice::WritePeriod() {
 void AlsaAudioDevice::Stream() {
   pthread_setname_np(pthread_self(), "tapir-alsa");  // as ps and top show it
   const std::span<float> period(period_);
-  const long period_ns = static_cast<long>(period_.size()) * 1'000'000'000L / rate_;
+  const std::int64_t period_ns = static_cast<std::int64_t>(period_.size()) * 1'000'000'000 / rate_;
+  const std::int64_t ring_ns = period_ns * kPeriodsInBuffer;
   bool failed = false;
-  timespec next{};
+  // Where the stream would stand at the card's pace: a PCM that takes more than its ring ahead
+  // of that (ALSA's null PCM, a file) is held to it, so that the stream keeps the clock's time;
+  // a card's writes wait for room by themselves. After the stream fell behind (the process was
+  // stopped), its time starts again from there.
+  std::int64_t stream_ns = MonotonicNs();
   while (!stopping_.load(std::memory_order_relaxed)) {
     source_->Fill(period);
-    if (!failed) {
-      failed = !WritePeriod();
-      if (failed) clock_gettime(CLOCK_MONOTONIC, &next);
-      continue;
+    failed = failed || !WritePeriod();
+    stream_ns += period_ns;
+    const std::int64_t now = MonotonicNs();
+    // A PCM that failed for good takes nothing: its periods are asked for at their time.
+    const std::int64_t ahead_allowed = failed ? 0 : ring_ns;
+    if (stream_ns - now > ahead_allowed) {
+      const std::int64_t until = stream_ns - ahead_allowed;
+      const timespec due{static_cast<time_t>(until / 1'000'000'000),
+                         static_cast<long>(until % 1'000'000'000)};
+      clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
+    } else if (now - stream_ns > ring_ns) {
+      stream_ns = now;
     }
-    AddNanoseconds(next, period_ns);
-    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
   }
 }
 

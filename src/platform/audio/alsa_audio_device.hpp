@@ -19,10 +19,11 @@ struct AlsaLibrary;
 // which opens the PCM for 32-bit float mono (16-bit where the PCM takes no float) at the rate
 // asked for, with periods of the buffer asked for and a ring of two of them, some 10 ms at
 // 48 kHz. While open, a thread of the device's keeps the PCM fed, one period after another, each
-// rendered by the source when the PCM has room for it, so the PCM's own pace drives the stream.
-// Close stops that thread and closes the PCM, so that nothing of ALSA runs between tones. A PCM
-// that fails for good while open (a card unplugged) is fed no more, and the source is then asked
-// for its periods on the monotonic clock, so that the speaker keeps its time.
+// rendered by the source when the PCM has room for it, so the PCM's own pace drives the stream;
+// a PCM that takes samples faster than it plays them (ALSA's null PCM) is held to the monotonic
+// clock's pace. Close stops that thread and closes the PCM, so that nothing of ALSA runs between
+// tones. A PCM that fails for good while open (a card unplugged) is fed no more, and the source
+// is then asked for its periods on the monotonic clock, so that the speaker keeps its time.
 class AlsaAudioDevice final : public AudioDevice {
  public:
   // Plays to the ALSA PCM named `pcm` (as in ~/.asoundrc: "hw:1", "plughw:0,0", "pulse"), or to

@@ -24,6 +24,7 @@
 #include "support/alsa_sink.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tone_finder.hpp"
+#include "support/wav_file.hpp"
 
 namespace tapir::platform {
 namespace {
@@ -124,6 +125,41 @@ TEST(AlsaAudioDeviceTest, TonesReachThePcmWithTheirFrequencyAndLength) {
     }
     // The pause between them is there, at the card's pace: the stream did not run ahead.
     EXPECT_GE(tones[1].first - tones[0].first, 48u * 195);
+  }
+}
+
+// ALSA's null PCM takes samples as fast as they come: the stream is held to the clock's pace
+// instead of spinning ahead of it, and the recording of it holds every tone whole.
+TEST(AlsaAudioDeviceTest, PcmThatTakesSamplesAtOnceIsHeldToTheClocksPace) {
+  support::TempDir dir;
+  AlsaFileSink card(dir.path());
+  std::ofstream(card.ConfigPath(), std::ios::app) << "pcm.tapir_null { type null }\n";
+  ScopedVariable config("ALSA_CONFIG_PATH", card.ConfigPath());
+  const std::string recording = dir / "session.wav";
+  {
+    const std::unique_ptr<Speaker> speaker =
+        AlsaSpeaker(SpeakerOptions{.sound = {.file = recording}}, "tapir_null");
+    ASSERT_EQ(speaker->WaitWhile(ToneOutputState::kOpening, kPatience), ToneOutputState::kRunning);
+    const auto start = steady_clock::now();
+    const std::int64_t rendered = speaker->RenderedSamples();
+    Play(*speaker, 1000, 100);
+    speaker->DelayMs(100);
+    Play(*speaker, 440, 200);
+    speaker->DelayMs(50);
+    const double ms = std::chrono::duration<double, std::milli>(steady_clock::now() - start).count();
+    const auto samples = static_cast<double>(speaker->RenderedSamples() - rendered);
+    // The ring ahead at most; a period or two behind on a busy machine.
+    EXPECT_LE(samples, 48 * (ms + 10) + 480);
+    EXPECT_GE(samples, 48 * (ms - 20));
+  }
+  const std::vector<FoundTone> tones = support::FindTones(support::ReadRecording(recording));
+  SCOPED_TRACE("tones:" + support::Describe(tones));
+  ASSERT_EQ(tones.size(), 2u);
+  // Each from its start's stamp to the end of its wait: a sample more at most, unless a busy
+  // machine woke the thread later than the stream's lag.
+  for (const auto& [tone, samples] : {std::pair{tones[0], 4800u}, {tones[1], 9600u}}) {
+    EXPECT_GE(tone.length, samples);
+    EXPECT_LE(tone.length, samples + 25 * 48);
   }
 }
 
