@@ -24,6 +24,9 @@ class AllSignalsBlocked {
   sigset_t saved_;
 };
 
+constexpr std::uint64_t kTicksPerTenSeconds = 182;
+constexpr std::uint64_t kTenSecondsNs = 10'000'000'000ULL;
+
 // The timer whose ticks this thread runs: for ever on the timer's own thread, for the span of a
 // catch-up on another.
 thread_local const ThreadTimer* this_threads_timer = nullptr;
@@ -108,8 +111,6 @@ void ThreadTimer::Replan() {
 ThreadTimer::Clock::duration ThreadTimer::Deadline(std::uint64_t n) {
   // 1 / 18.2 s = 10^10 / 182 ns. Whole periods of 182 ticks are exactly 10^10 ns; splitting
   // them off keeps the product far from overflow.
-  constexpr std::uint64_t kTicksPerTenSeconds = 182;
-  constexpr std::uint64_t kTenSecondsNs = 10'000'000'000ULL;
   const std::uint64_t ns = n / kTicksPerTenSeconds * kTenSecondsNs +
                            n % kTicksPerTenSeconds * kTenSecondsNs / kTicksPerTenSeconds;
   return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(ns));
@@ -117,8 +118,6 @@ ThreadTimer::Clock::duration ThreadTimer::Deadline(std::uint64_t n) {
 
 std::uint64_t ThreadTimer::LastDue(Clock::time_point now) const {
   if (now < start_ + Deadline(1)) return 0;
-  constexpr std::uint64_t kTicksPerTenSeconds = 182;
-  constexpr std::uint64_t kTenSecondsNs = 10'000'000'000ULL;
   const auto ns = static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::nanoseconds>(now - start_).count());
   std::uint64_t n = ns / kTenSecondsNs * kTicksPerTenSeconds +
