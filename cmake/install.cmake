@@ -1,6 +1,10 @@
 # Where `cmake --install` puts things (any --prefix; the program finds its data relative to
-# itself), and the Debian package that `cpack -G DEB` makes from the same rules.
+# itself), and the Debian packages that `cpack -G DEB` makes from the same rules. Everything
+# belongs to one of two components: `tapir`, the programs with English, which runs alone, and
+# `languages`, the other languages' files, the same on every architecture (`cmake --install
+# --component tapir` installs the first alone).
 include(GNUInstallDirs)
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME tapir)
 
 install(TARGETS tapir RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 set(TAPIR_PROGRAMS tapir)
@@ -20,14 +24,22 @@ endforeach()
 
 # Every shipped language's files and color.ini, whichever languages there are: the build's data
 # folder holds them ready to run (text files copied from data/, tables unpacked from its archive),
-# beside CMake's own files for that folder, which stay behind.
+# beside CMake's own files for that folder, which stay behind. English and color.ini go with the
+# programs, every other language with the languages.
 install(DIRECTORY ${TAPIR_DATA_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tapir
+  COMPONENT tapir
+  FILES_MATCHING
+  PATTERN "eng.*"
+  PATTERN "color.ini"
+  PATTERN "CMakeFiles" EXCLUDE)
+install(DIRECTORY ${TAPIR_DATA_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tapir
+  COMPONENT languages
   FILES_MATCHING
   PATTERN "*.alp"
   PATTERN "*.gl4"
   PATTERN "*.trn"
   PATTERN "*.lng"
-  PATTERN "color.ini"
+  PATTERN "eng.*" EXCLUDE
   PATTERN "CMakeFiles" EXCLUDE)
 
 # The manual pages, compressed as Debian ships them.
@@ -69,6 +81,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/doc/README.installed.md DESTINATION ${CMAKE_
   RENAME README.md)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${TAPIR_CHANGELOG}
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Each package has its own copyright file and changelog, as Debian asks.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${TAPIR_CHANGELOG}
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tapir-languages COMPONENT languages)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/tapir.bash-completion
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME tapir)
 if(TARGET tapir-language)
@@ -76,29 +91,47 @@ if(TARGET tapir-language)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME tapir-language)
 endif()
 
-# cpack -G DEB: tapir_<version>_<arch>.deb, its Depends found by dpkg-shlibdeps.
+# cpack -G DEB: tapir_<version>_<arch>.deb, its Depends found by dpkg-shlibdeps, and
+# tapir-languages_<version>_all.deb, which needs the program and is needed by none.
 set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL tapir languages)
 set(CPACK_PACKAGE_NAME tapir)
 set(CPACK_PACKAGE_VENDOR "the Tapir developers")
 set(CPACK_PACKAGE_CONTACT "the Tapir developers <tapir@example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "touch-typing trainer for the terminal")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tapir drills touch typing on 80-character lines that it composes itself,
+# Each package's description begins with its own synopsis (CPack would put a common summary,
+# when one is set, in front of both).
+set(CPACK_DEBIAN_TAPIR_PACKAGE_NAME tapir)
+set(CPACK_DEBIAN_TAPIR_DESCRIPTION "touch-typing trainer for the terminal
+Tapir drills touch typing on 80-character lines that it composes itself,
 letter by letter, from a four-gram model of the chosen language, and makes
 the letters just missed more likely in the next line. A panel shows the
 speed, the unevenness of the rhythm and the errors; a keyboard picture
-coloured by finger and a metronome help keep a steady, correct touch.")
+coloured by finger and a metronome help keep a steady, correct touch.
+.
+This package holds the trainer, the language builder and English; the
+other languages are in tapir-languages.")
+set(CPACK_DEBIAN_LANGUAGES_PACKAGE_NAME tapir-languages)
+set(CPACK_DEBIAN_LANGUAGES_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_LANGUAGES_DESCRIPTION "languages for the Tapir touch-typing trainer
+The alphabets, four-gram tables, panel labels and keyboard rows of every
+language that Tapir ships besides English, each counted from texts that
+Debian ships translated; tapir --list names them.")
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://tapir.example.org")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_TAPIR_PACKAGE_SHLIBDEPS ON)
+# The tables are read by the program of the same version or a later one.
+set(CPACK_DEBIAN_LANGUAGES_PACKAGE_DEPENDS "tapir (>= ${PROJECT_VERSION})")
 # libasound is loaded at run time, when the first tone is due, so dpkg-shlibdeps cannot see it; without
 # it Tapir runs the same, silently, hence a recommendation rather than a dependency. libsndfile
 # is loaded only to record the session's sound (TAPIR_SOUND_FILE): a suggestion. A build without
-# sound loads neither.
+# sound loads neither. The other languages are recommended: English alone is a trainer already.
+set(CPACK_DEBIAN_TAPIR_PACKAGE_RECOMMENDS "tapir-languages")
 if(TAPIR_SOUND)
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libasound2")
-  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libsndfile1")
+  set(CPACK_DEBIAN_TAPIR_PACKAGE_RECOMMENDS "libasound2, tapir-languages")
+  set(CPACK_DEBIAN_TAPIR_PACKAGE_SUGGESTS "libsndfile1")
 endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -143,7 +143,7 @@ const platform::CodePage& LanguageCodePage(platform::FileService& files,
                                        : nullptr;
   if (page == nullptr) {
     throw ProgramExit(1, "Tapir: \"" + file_name + "\" names code page \"" + digits +
-                             "\"; the supported code pages are 437, 850, 852 and 866");
+                             "\"; the supported code pages are " + platform::SupportedCodePages());
   }
   return *page;
 }

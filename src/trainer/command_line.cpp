@@ -73,7 +73,8 @@ Data files:
   (default ~/.config/tapir), then the language's folder.
   Nothing is written but the sound file that TAPIR_SOUND_FILE asks for.
   A language's files are in code page 437 unless its .alp names another
-  (850, 852 or 866) on a line "code page N" behind its letters.
+  (737, 775, 850, 852, 857, 865, 866 or 1125) on a line "code page N" behind
+  its letters.
 
 Sound:
   Clicks, beeps and the metronome go through ALSA (libasound, loaded with the
@@ -96,8 +97,10 @@ Environment:
                     each key then counts as that layout's letter on it
                     (TAPIR_LAYOUT=colemak TAPIR_KEYMAP=qwerty tapir)
   TAPIR_PALETTE     terminal: the terminal's own 16 colours, not the PC's
-                    (exact with direct colour, as TERM=xterm-direct has,
-                    the nearest ones with 256 colours)
+                    (exact with direct colour, as TERM=xterm-direct has or
+                    COLORTERM=truecolor says, the nearest ones with 256);
+                    rgb: the PC's exactly on a 256-colour terminal that
+                    takes RGB values but does not say so
   XDG_DATA_HOME, XDG_DATA_DIRS, XDG_CONFIG_HOME, HOME: the search path above
 
 Exit status:
@@ -217,14 +220,15 @@ ProgramEnvironment ReadProgramEnvironment(std::string executable) {
     locale = variable(name);
     if (!locale.empty()) break;
   }
-  return {
-      .search = {variable("HOME"), variable("XDG_DATA_HOME"), variable("XDG_DATA_DIRS"),
-                 variable("XDG_CONFIG_HOME"), std::move(executable)},
-      .layout = {variable("TAPIR_LAYOUT"), variable("TAPIR_KEYMAP")},
-      .sound =
-          platform::SoundEnvironmentFrom(variable("TAPIR_NO_SOUND"), variable("TAPIR_SOUND_FILE"),
-                                         variable("TAPIR_SOUND_DEVICE")),
-      .terminal = {variable("TERM"), std::move(locale), variable("TAPIR_PALETTE") == "terminal"}};
+  return {.search = {variable("HOME"), variable("XDG_DATA_HOME"), variable("XDG_DATA_DIRS"),
+                     variable("XDG_CONFIG_HOME"), std::move(executable)},
+          .layout = {variable("TAPIR_LAYOUT"), variable("TAPIR_KEYMAP")},
+          .sound = platform::SoundEnvironmentFrom(variable("TAPIR_NO_SOUND"),
+                                                  variable("TAPIR_SOUND_FILE"),
+                                                  variable("TAPIR_SOUND_DEVICE")),
+          .terminal = {variable("TERM"), std::move(locale),
+                       platform::PaletteRequestFrom(variable("TAPIR_PALETTE")),
+                       variable("COLORTERM"), variable("TERMINFO"), variable("TMPDIR")}};
 }
 
 std::vector<ListedLanguage> ListLanguages(const langdata::SearchEnvironment& env,

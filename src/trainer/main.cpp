@@ -22,6 +22,7 @@
 #include "platform/posix/thread_timer.hpp"
 #include "platform/program_exit.hpp"
 #include "platform/std_random.hpp"
+#include "platform/terminal/rgb_description.hpp"
 #include "platform/terminal/terminal.hpp"
 #include "platform/terminal/terminal_signals.hpp"
 #include "platform/time_of_day.hpp"
@@ -69,12 +70,15 @@ class KeyboardServed {
   langdata::CheckLanguageEncoding(files, language, page);
   std::optional<langdata::LayoutChoice> layout =
       langdata::LayoutFromEnvironment(files, page, environment.layout);
+  // Before the sound starts a thread, since it may set TERMINFO.
+  platform::TerminalTypeChoice terminal_type(environment.terminal);
   // So is a sound file that cannot be recorded to.
   const std::unique_ptr<platform::ToneGenerator> tone =
       platform::OpenToneOutput(environment.sound, tone_notes);
   platform::VideoMemory video;
   platform::Console console(video);
-  platform::NcursesTerminal terminal(video, console, environment.terminal, page);
+  platform::NcursesTerminal terminal(video, console, terminal_type.Environment(), page);
+  terminal_type.RemoveFolder();  // curses has read the description
   const KeyboardServed served(*tone, terminal);
   platform::TimeOfDayCounter time_of_day(platform::TicksSinceMidnight());
   platform::ThreadTimer timer(&time_of_day);

@@ -108,7 +108,8 @@ TEST(OptionsTest, WrongArgumentsAreRefusedWithStatusTwo) {
       {{"-n", "0", "eng"}, "--letters needs a positive number"},
       {{"-n", "many", "eng"}, "--letters needs a positive number"},
       {{"-c", "1252", "eng"},
-       "code page 1252 is not supported; the supported pages are 437, 850, 852 and 866"},
+       "code page 1252 is not supported; the supported pages are 437, 737, 775, 850, 852, 857, "
+       "865, 866 and 1125"},
       {{"-a", "ab\ncd", "eng"}, "--alphabet is not one line of valid UTF-8"},
       {{"-t", "caf\xE9", "eng"}, "--title is not one line of valid UTF-8"},
       {{"data/eng"},

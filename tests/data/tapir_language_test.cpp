@@ -272,6 +272,7 @@ TEST_F(LanguageBuilderTool, RefusesBadInputAndWritesNothing) {
   Write("latin1.txt", "first line\nthe caf\xE9\n");
   Write("portuguese.txt", "não são\n");
   Write("turkish.txt", "çağ kış şış\n");
+  Write("turkish-polish.txt", "çağ łąka\n");
   Write("short.txt", "qwertyuiop[]\nasdfghjkl\nzxcvbnm,./\n");
   Write("empty.alp", "Empty\r\n0\r\n");
   Write("bad.alp", "Bad\r\n2x\r\naa\r\n");
@@ -286,18 +287,20 @@ TEST_F(LanguageBuilderTool, RefusesBadInputAndWritesNothing) {
       {"lang sub", 1, "sub"},
       {"lang text.txt latin1.txt", 1, "latin1.txt:2: not valid UTF-8 (byte 8 of the line)"},
       {"lang portuguese.txt", 1,
-       "code page 437 has no ã; give --code-page 850, which holds them all"},
+       "code page 437 has no ã; give --code-page 850 or 857, which holds them all"},
       {"-a 'aãõ' -c 852 lang text.txt", 1,
-       "code page 852 has no ã õ; give --code-page 850, which holds them all"},
+       "code page 852 has no ã õ; give --code-page 850 or 857, which holds them all"},
       {"lang turkish.txt", 1,
-       "code page 437 has no ğ ı ş; no supported code page holds them all; the nearest, 850, "
-       "lacks ğ ş"},
+       "code page 437 has no ğ ı ş; give --code-page 857, which holds them all"},
+      {"lang turkish-polish.txt", 1,
+       "code page 437 has no ą ğ ł; no supported code page holds them all; the nearest, 852, "
+       "lacks ğ"},
       {"-k short.txt lang text.txt", 1, "line 2 holds 9 keys; letter row 2 has 11"},
       {"-k nolayout lang text.txt", 2, "no built-in layout \"nolayout\""},
       {"-A none.alp lang text.txt", 1, "none.alp"},
       {"-A empty.alp lang text.txt", 1, "empty.alp"},
       {"-A bad.alp lang text.txt", 1, "bad.alp"},
-      {"-c 1252 lang text.txt", 2, "437, 850, 852 and 866"},
+      {"-c 1252 lang text.txt", 2, "437, 737, 775, 850, 852, 857, 865, 866 and 1125"},
       {"-o nodir lang text.txt", 1,
        "the output folder nodir does not exist; create it first, or give --mkdir"},
       // The folder is looked at before any input is read.

@@ -1,11 +1,14 @@
 // Every cell of the screen in its attribute's colours, on the terminal types people use: none is
 // left in the terminal's own default colours, which on a light terminal would show through. The
 // PC's own 16 colours where the terminal can show them: exactly on a direct-colour terminal, the
-// nearest xterm colours on a 256-colour one; the terminal's palette when TAPIR_PALETTE asks.
+// nearest xterm colours on a 256-colour one, exactly again where such a terminal says it takes RGB
+// values; the terminal's palette when TAPIR_PALETTE asks.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -134,28 +137,124 @@ TEST(ColoursTest, TwoHundredFiftySixColoursShowTheNearestOfThePcColours) {
   });
 }
 
+// The terminal descriptions of `source`, compiled into a folder of `dir` for TERMINFO to name.
+std::string CompileDescriptions(const TempDir& dir, const std::string& source) {
+  dir.Write("descriptions.src", source);
+  const std::string terminfo = (dir.path() / "terminfo").string();
+  const std::string command =
+      "tic -x -o '" + terminfo + "' '" + (dir.path() / "descriptions.src").string() + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  return terminfo;
+}
+
 TEST(ColoursTest, DirectColourShowsThePcColoursExactly) {
   // A terminal description that takes RGB values, compiled for the test.
   TempDir dir;
-  dir.Write("direct.src",
-            "tapir-direct|xterm taking direct colour,\n"
-            "\tRGB, colors#0x1000000, pairs#0x10000, ccc@, initc@,\n"
-            "\tsetaf=\\E[38;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%dm,\n"
-            "\tsetab=\\E[48;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%dm,\n"
-            "\tuse=xterm-256color,\n");
-  const std::string terminfo = (dir.path() / "terminfo").string();
-  const std::string command =
-      "tic -x -o '" + terminfo + "' '" + (dir.path() / "direct.src").string() + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const std::string terminfo =
+      CompileDescriptions(dir,
+                          "tapir-direct|xterm taking direct colour,\n"
+                          "\tRGB, colors#0x1000000, pairs#0x10000, ccc@, initc@,\n"
+                          "\tsetaf=\\E[38;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%dm,\n"
+                          "\tsetab=\\E[48;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%dm,\n"
+                          "\tuse=xterm-256color,\n");
   ExpectStartScreenColours({"TERM=tapir-direct", "TERMINFO=" + terminfo}, kRgbRead,
                            [](int dos) { return kPcRgb[static_cast<std::size_t>(dos)]; });
+}
+
+// A 256-colour terminal that says it takes RGB values: by COLORTERM, by the Tc or RGB capability
+// of its description, or by TAPIR_PALETTE=rgb. No folder is left behind where the description
+// for it was built.
+TEST(ColoursTest, TwoHundredFiftySixColoursTakingRgbShowThePcColoursExactly) {
+  TempDir descriptions;
+  // Descriptions found only through the user's own TERMINFO.
+  const std::string terminfo = CompileDescriptions(descriptions,
+                                                   "tapir-tc|tmux saying it takes RGB,\n"
+                                                   "\tTc, use=tmux-256color,\n"
+                                                   "tapir-rgb-flag|xterm saying it takes RGB,\n"
+                                                   "\tRGB, use=xterm-256color,\n");
+  const Environment kEnvironments[] = {
+      {"TERM=xterm-256color", "COLORTERM=truecolor"},  {"TERM=screen-256color", "COLORTERM=24bit"},
+      {"TERM=tmux-256color", "COLORTERM=truecolor"},   {"TERM=tapir-tc", "TERMINFO=" + terminfo},
+      {"TERM=tapir-rgb-flag", "TERMINFO=" + terminfo}, {"TERM=xterm-256color", "TAPIR_PALETTE=rgb"},
+  };
+  for (Environment env : kEnvironments) {
+    SCOPED_TRACE(env.front() + " " + env.back());
+    TempDir temp;
+    env.push_back("TMPDIR=" + temp.path().string());
+    ExpectStartScreenColours(env, kRgbRead,
+                             [](int dos) { return kPcRgb[static_cast<std::size_t>(dos)]; });
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path())) << "left in TMPDIR";
+  }
+}
+
+// Driven through the built description, the terminal comes back as it was however the program
+// ends, and no folder is left behind, not even by a signal that cannot unwind.
+TEST(ColoursTest, TakingRgbTheTerminalComesBackOnEveryEnding) {
+  struct Ending {
+    const char* name;
+    int signal_number;  // 0: Esc on the start screen, then a key on the farewell screen
+    int status;         // as PtySession::WaitExit tells it
+  };
+  const Ending kEndings[] = {
+      {"Esc", 0, 0}, {"SIGTERM", SIGTERM, 143}, {"SIGSEGV", SIGSEGV, -SIGSEGV}};
+  TempDir dir;
+  dir.Write("eng.alp", support::AlphabetFile("ab"));
+  dir.Write("eng.gl4", support::FourGramTable(3, support::Everywhere({0, 1, 0})));
+  for (const Ending& ending : kEndings) {
+    SCOPED_TRACE(ending.name);
+    TempDir temp;
+    auto s = StartTrainer(
+        dir, {},
+        {"COLORTERM=truecolor", "TMPDIR=" + temp.path().string(), "ASAN_OPTIONS=handle_segv=0"});
+    const int column = s->CursorColumn();
+    const int row = s->CursorRow();
+    const std::string golden = support::GoldenPicture("start_screen");
+    ASSERT_TRUE(s->WaitFor("the start screen", [&] { return Picture(*s) == golden; }));
+    const Cell banner = s->At(1, 25);
+    ASSERT_EQ(s->RgbAt(1, 25).fg, kPcRgb[static_cast<std::size_t>(banner.fg)]);
+    if (ending.signal_number == 0) {
+      s->Send(kEsc);
+      const std::string farewell = support::GoldenPicture("farewell_screen");
+      EXPECT_TRUE(s->WaitFor("the farewell screen", [&] { return Picture(*s) == farewell; }));
+      s->Send("x");
+    } else {
+      s->Signal(ending.signal_number);
+    }
+    EXPECT_EQ(s->WaitExit(), ending.status);
+    EXPECT_TRUE(s->ModesRestored());
+    EXPECT_FALSE(s->AltScreen());
+    EXPECT_TRUE(s->CursorVisible());
+    if (ending.signal_number != 0) {  // a normal ending writes its closing lines
+      EXPECT_EQ(s->CursorColumn(), column);
+      EXPECT_EQ(s->CursorRow(), row);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path())) << "left in TMPDIR";
+  }
+}
+
+// Without `tic` to build the description on, or a folder to build it in, such a terminal is
+// drawn as a 256-colour one.
+TEST(ColoursTest, TakingRgbWithoutTicOrATempFolderShowsTheNearestOfThePcColours) {
+  TempDir no_programs;
+  for (const std::string& lack :
+       {"PATH=" + no_programs.path().string(), std::string("TMPDIR=") + kNoFolder}) {
+    SCOPED_TRACE(lack);
+    ExpectStartScreenColours(
+        {"TERM=xterm-256color", "COLORTERM=truecolor", lack}, kIndexRead, [](int dos) {
+          return static_cast<std::uint32_t>(NearestXterm256(kPcRgb[static_cast<std::size_t>(dos)]));
+        });
+  }
 }
 
 TEST(ColoursTest, TapirPaletteTerminalKeepsTheTerminalsOwnSixteenColours) {
   static constexpr std::uint32_t kXtermOfDos[16] = {0, 4,  2,  6,  1, 5,  3,  7,
                                                     8, 12, 10, 14, 9, 13, 11, 15};
-  ExpectStartScreenColours({"TERM=xterm-256color", "TAPIR_PALETTE=terminal"}, kIndexRead,
-                           [](int dos) { return kXtermOfDos[static_cast<std::size_t>(dos)]; });
+  for (const char* colorterm : {"COLORTERM=", "COLORTERM=truecolor"}) {
+    SCOPED_TRACE(colorterm);
+    ExpectStartScreenColours({"TERM=xterm-256color", "TAPIR_PALETTE=terminal", colorterm},
+                             kIndexRead,
+                             [](int dos) { return kXtermOfDos[static_cast<std::size_t>(dos)]; });
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The installation: `cmake --install` into a temporary prefix, the installed program started in
-// an empty folder, its bash completion, and the Debian package made by cpack.
+// an empty folder, its bash completion, and the Debian packages made by cpack.
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,13 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "e2e/language_screen.hpp"
 #include "e2e/pty_session.hpp"
 #include "e2e/trainer_fixture.hpp"
 
@@ -192,7 +194,8 @@ TEST(InstallTest, BuilderCompletionOffersOptionsLayoutsCodePagesAndFolders) {
       {{"--ver"}, "--version\n"},
       {{"-k", "col"}, "colemak\ncolemak-dh\n"},
       {{"--layout", "r"}, "ru\n"},
-      {{"-c", "8"}, "850\n852\n866\n"},
+      {{"-c", "8"}, "850\n852\n857\n865\n866\n"},
+      {{"--code-page", "1"}, "1125\n"},
       {{"-o", "o"}, "out\n"},
       {{"-a", ""}, ""},
       {{"eng", "cor"}, "corpus.txt\n"},
@@ -213,9 +216,10 @@ TEST(InstallTest, BuilderCompletionOffersOptionsLayoutsCodePagesAndFolders) {
   }
 }
 
-// The package is made from the same rules by cpack, once for the tests below; installing it
-// needs root and changes the machine, which a test does not do: its contents and fields are
-// checked instead, and Debian's own checker judges it.
+// The packages are made from the same rules by cpack, once for the tests below: `tapir`, the
+// programs with English, and `tapir-languages`, every other language. Installing them needs root
+// and changes the machine, which a test does not do: their contents and fields are checked,
+// Debian's own checker judges them, and the installed program is run from their unpacked files.
 class PackageTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -229,70 +233,187 @@ class PackageTest : public ::testing::Test {
     pack_output_ = pack.out + pack.err;
     if (pack.status != 0) return;
     const PipedResult arch = RunPiped("/usr/bin/dpkg", {"--print-architecture"}, dir_->path(), {});
-    deb_ = (dir_->path() / ("tapir_2.91_" + arch.out.substr(0, arch.out.find('\n')) + ".deb"))
-               .string();
+    arch_ = arch.out.substr(0, arch.out.find('\n'));
+    programs_deb_ = (dir_->path() / ("tapir_2.91_" + arch_ + ".deb")).string();
+    languages_deb_ = (dir_->path() / "tapir-languages_2.91_all.deb").string();
   }
   static void TearDownTestSuite() {
     dir_.reset();
-    deb_.clear();
+    programs_deb_.clear();
+    languages_deb_.clear();
     pack_output_.clear();
   }
   void SetUp() override {
     if (dir_ == nullptr) GTEST_SKIP() << "dpkg-deb or dpkg-shlibdeps missing";
-    ASSERT_TRUE(fs::is_regular_file(deb_)) << pack_output_;
+    ASSERT_TRUE(fs::is_regular_file(programs_deb_)) << pack_output_;
+    ASSERT_TRUE(fs::is_regular_file(languages_deb_)) << pack_output_;
+  }
+
+  // The package's files (not its folders), as dpkg-deb lists them ("./usr/bin/tapir"), sorted;
+  // none may be dated before the tables were made (the archive keeps none of their own).
+  static std::vector<std::string> Files(const std::string& deb) {
+    const PipedResult contents = RunPiped("/usr/bin/dpkg-deb", {"-c", deb}, dir_->path(), {});
+    EXPECT_EQ(contents.status, 0) << contents.err;
+    std::vector<std::string> files;
+    std::istringstream listing(contents.out);
+    for (std::string row; std::getline(listing, row);) {
+      EXPECT_EQ(row.find(" 1970-01-01 "), std::string::npos) << row;
+      const std::size_t name = row.find(" ./");
+      if (name == std::string::npos || row.ends_with("/")) continue;
+      files.push_back(row.substr(name + 1));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+
+  static std::string Field(const std::string& deb, const char* field) {
+    const PipedResult r = RunPiped("/usr/bin/dpkg-deb", {"-f", deb, field}, dir_->path(), {});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out.substr(0, r.out.find('\n'));
   }
 
   static inline std::unique_ptr<TempDir> dir_;
   static inline std::string pack_output_;
-  static inline std::string deb_;  // empty when cpack failed
+  static inline std::string arch_;
+  static inline std::string programs_deb_;   // empty when cpack failed
+  static inline std::string languages_deb_;  // empty when cpack failed
 };
 
-TEST_F(PackageTest, DebianPackageHoldsTheInstallationWithItsDepends) {
-  const std::string& deb = deb_;
-  const PipedResult fields = RunPiped(
-      "/usr/bin/dpkg-deb", {"-f", deb, "Package", "Version", "Depends", "Recommends", "Suggests"},
-      dir_->path(), {});
-  EXPECT_NE(fields.out.find("Package: tapir\n"), std::string::npos) << fields.out;
-  EXPECT_NE(fields.out.find("Version: 2.91\n"), std::string::npos) << fields.out;
-  const std::string depends = fields.out.substr(0, fields.out.find("\nRecommends:"));
+TEST_F(PackageTest, TheProgramsPackageHoldsTheProgramsAndEnglishWithItsDepends) {
+  const std::string& deb = programs_deb_;
+  EXPECT_EQ(Field(deb, "Package"), "tapir");
+  EXPECT_EQ(Field(deb, "Version"), "2.91");
+  EXPECT_EQ(Field(deb, "Architecture"), arch_);
+  const std::string depends = Field(deb, "Depends");
   for (const char* library : {"libc6 ", "libncursesw6 ", "libstdc++6 "}) {
     EXPECT_NE(depends.find(library), std::string::npos) << "Depends lacks " << library;
   }
-  // Sound is loaded at run time: recommended, not found by dpkg-shlibdeps; so is libsndfile,
-  // which only a recording needs: suggested. A build without sound names neither.
-  const bool recommends = fields.out.find("\nRecommends: libasound2") != std::string::npos;
-  EXPECT_EQ(recommends, TAPIR_SOUND_BUILT == 1) << fields.out;
+  // The other languages are recommended, not needed: English alone is a trainer. Sound is loaded
+  // at run time: recommended, not found by dpkg-shlibdeps; so is libsndfile, which only a
+  // recording needs: suggested. A build without sound names neither.
+  const std::string recommends = Field(deb, "Recommends");
+  EXPECT_TRUE(recommends.ends_with("tapir-languages")) << recommends;
+  EXPECT_EQ(recommends.find("libasound2") != std::string::npos, TAPIR_SOUND_BUILT == 1)
+      << recommends;
   EXPECT_EQ(depends.find("libsndfile"), std::string::npos) << depends;
-  const bool suggests = fields.out.find("\nSuggests: libsndfile1") != std::string::npos;
-  EXPECT_EQ(suggests, TAPIR_SOUND_BUILT == 1) << fields.out;
-  const PipedResult contents = RunPiped("/usr/bin/dpkg-deb", {"-c", deb}, dir_->path(), {});
+  EXPECT_EQ(Field(deb, "Suggests") == "libsndfile1", TAPIR_SOUND_BUILT == 1);
+  const std::vector<std::string> files = Files(deb);
+  const auto holds = [&](const std::string& file) {
+    return std::binary_search(files.begin(), files.end(), file);
+  };
   for (const char* file :
-       {"./usr/bin/tapir\n", "./usr/share/tapir/eng.gl4\n", "./usr/share/tapir/color.ini\n",
-        "./usr/share/man/man1/tapir.1.gz\n", "./usr/share/man/man1/tapir-language.1.gz\n",
-        "./usr/share/doc/tapir/copyright\n", "./usr/share/doc/tapir/changelog.gz\n",
-        "./usr/share/bash-completion/completions/tapir\n",
-        "./usr/share/bash-completion/completions/tapir-language\n"}) {
-    EXPECT_NE(contents.out.find(file), std::string::npos) << file << contents.out;
+       {"./usr/bin/tapir", "./usr/share/tapir/eng.gl4", "./usr/share/tapir/eng.alp",
+        "./usr/share/tapir/color.ini", "./usr/share/man/man1/tapir.1.gz",
+        "./usr/share/man/man1/tapir-language.1.gz", "./usr/share/doc/tapir/copyright",
+        "./usr/share/doc/tapir/changelog.gz", "./usr/share/bash-completion/completions/tapir",
+        "./usr/share/bash-completion/completions/tapir-language"}) {
+    EXPECT_TRUE(holds(file)) << file;
   }
-  // No file is dated before the tables were made (the archive keeps none of their own).
-  std::istringstream listing(contents.out);
-  for (std::string row; std::getline(listing, row);) {
-    EXPECT_EQ(row.find(" 1970-01-01 "), std::string::npos) << row;
+  // Of the languages, English alone.
+  for (const std::string& file : files) {
+    if (!file.starts_with("./usr/share/tapir/")) continue;
+    const std::string name = file.substr(18);
+    EXPECT_TRUE(name.starts_with("eng.") || name == "color.ini") << file;
   }
 }
 
-// Debian's checker finds no error and no warning. Of its notes, the one kept: the 47 MB of
-// tables are the same on every architecture, and one package of them for all would be the
-// archive's way. The notes on hardening are expected only where the build leaves it out:
-// fortified calls need an optimised build without the sanitizers (these tests are compiled with
-// the program's flags, so _FORTIFY_SOURCE says which), and all of it is off without
-// TAPIR_HARDENING (the stack protector's macro says so).
-TEST_F(PackageTest, LintianFindsNoErrorOrWarning) {
+TEST_F(PackageTest, TheLanguagesPackageHoldsEveryOtherLanguageForAllArchitectures) {
+  const std::string& deb = languages_deb_;
+  EXPECT_EQ(Field(deb, "Package"), "tapir-languages");
+  EXPECT_EQ(Field(deb, "Version"), "2.91");
+  EXPECT_EQ(Field(deb, "Architecture"), "all");
+  EXPECT_EQ(Field(deb, "Depends"), "tapir (>= 2.91)");
+  EXPECT_EQ(Field(deb, "Recommends"), "");
+  // Every file of every shipped language but English, tables unpacked, with its own copyright
+  // file and changelog; nothing else, so that no file is in both packages.
+  std::vector<std::string> expected = {"./usr/share/doc/tapir-languages/changelog.gz",
+                                       "./usr/share/doc/tapir-languages/copyright"};
+  for (const auto& entry : fs::directory_iterator(TAPIR_DATA_DIR)) {
+    const std::string extension = entry.path().extension().string();
+    const bool language_file =
+        extension == ".alp" || extension == ".gl4" || extension == ".trn" || extension == ".lng";
+    if (language_file && entry.path().stem() != "eng") {
+      expected.push_back("./usr/share/tapir/" + entry.path().filename().string());
+    }
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_GE(expected.size(), 2u + 3u * 7u);
+  EXPECT_EQ(Files(deb), expected);
+  const std::vector<std::string> programs = Files(programs_deb_);
+  for (const std::string& file : expected) {
+    EXPECT_FALSE(std::binary_search(programs.begin(), programs.end(), file)) << file;
+  }
+}
+
+// The program unpacked from its package alone finds English and only English beside itself, and
+// composes a line; with the languages' package unpacked into the same root it finds them all.
+TEST_F(PackageTest, TheInstalledProgramFindsItsLanguagesWithOrWithoutTheLanguagesPackage) {
+  const fs::path root = dir_->path() / "root";
+  const fs::path empty = dir_->path() / "empty";
+  fs::create_directories(empty);
+  const auto unpack = [&](const std::string& deb) {
+    const PipedResult r =
+        RunPiped("/usr/bin/dpkg-deb", {"-x", deb, root.string()}, dir_->path(), {});
+    EXPECT_EQ(r.status, 0) << r.err;
+  };
+  const std::string program = (root / "usr/bin/tapir").string();
+  const std::string folder = (root / "usr/share/tapir").string();
+  const auto listed = [&] {
+    const PipedResult list = RunPiped(program, {"--list"}, empty, BaseEnvironment());
+    EXPECT_EQ(list.status, 0) << list.err;
+    std::vector<std::string> names;
+    std::istringstream lines(list.out);
+    for (std::string row; std::getline(lines, row);) {
+      EXPECT_TRUE(row.ends_with("  " + folder)) << row;
+      names.push_back(row.substr(0, row.find(' ')));
+    }
+    return names;
+  };
+
+  unpack(programs_deb_);
+  EXPECT_EQ(listed(), std::vector<std::string>{"eng"});
+  {
+    SessionOptions options;
+    options.dir = empty;
+    PtySession s(program, options);
+    ASSERT_FALSE(WaitForLine(s, kEnglishLetters).empty());
+    s.Send(kCtrlC);
+    EXPECT_EQ(s.WaitExit(), 255);
+  }
+  {
+    SessionOptions options;
+    options.dir = empty;
+    options.args = {"deu"};
+    PtySession s(program, options);
+    EXPECT_EQ(s.WaitExit(), 1);
+    EXPECT_TRUE(s.ScreenContains("Try 'tapir --list' for the languages found.")) << s.Dump();
+  }
+
+  unpack(languages_deb_);
+  EXPECT_EQ(listed(), ShippedLanguages());
+  SessionOptions options;
+  options.dir = empty;
+  options.args = {"deu"};
+  PtySession s(program, options);
+  ASSERT_FALSE(WaitForLetterLine(s, U" abcdefghijklmnopqrstuvwxyzäöüß").empty());
+  EXPECT_TRUE(KeyRowsShown(s, {U"qwertzuiopü+", U"asdfghjklöä", U"yxcvbnm,.-"}, U"^1234567890ß`#"));
+  s.Send(kCtrlC);
+  EXPECT_EQ(s.WaitExit(), 255);
+}
+
+// Debian's checker finds no error and no warning in either package. The notes on hardening are
+// expected only where the build leaves it out: fortified calls need an optimised build without
+// the sanitizers (these tests are compiled with the program's flags, so _FORTIFY_SOURCE says
+// which), and all of it is off without TAPIR_HARDENING (the stack protector's macro says so).
+TEST_F(PackageTest, LintianFindsNoErrorOrWarningInEitherPackage) {
   if (!fs::exists("/usr/bin/lintian")) GTEST_SKIP() << "lintian missing";
-  const PipedResult r = RunPiped("/usr/bin/lintian", {"--display-info", "--pedantic", deb_},
+  // Down to its classification tags, which name every package it has looked at.
+  const PipedResult r = RunPiped("/usr/bin/lintian",
+                                 {"--display-info", "--pedantic", "--display-level",
+                                  ">=classification", programs_deb_, languages_deb_},
                                  dir_->path(), {}, {}, kToolTimeout);
   ASSERT_TRUE(r.status.has_value()) << r.out << r.err;
-  std::vector<std::string> kept = {"arch-dep-package-has-big-usr-share"};
+  std::vector<std::string> kept;
 #if !defined(_FORTIFY_SOURCE)
   kept.push_back("hardening-no-fortify-functions");
 #endif
@@ -300,10 +421,15 @@ TEST_F(PackageTest, LintianFindsNoErrorOrWarning) {
   kept.insert(kept.end(), {"hardening-no-bindnow", "hardening-no-relro"});
 #endif
   std::istringstream lines(r.out);
-  int tags = 0;
+  std::set<std::string> looked_at;
   for (std::string line; std::getline(lines, line);) {
     if (line.size() < 3 || line[1] != ':') continue;
-    ++tags;
+    const std::size_t package_end = line.find(':', 3);
+    ASSERT_NE(package_end, std::string::npos) << line;
+    if (line[0] == 'C') {
+      looked_at.insert(line.substr(3, package_end - 3));
+      continue;
+    }
     const bool allowed =
         (line[0] == 'I' || line[0] == 'P') &&
         std::any_of(kept.begin(), kept.end(), [&](const std::string& tag) {
@@ -312,8 +438,7 @@ TEST_F(PackageTest, LintianFindsNoErrorOrWarning) {
     EXPECT_TRUE(allowed) << line;
   }
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  // The checker did look: a package this size always draws its one note.
-  EXPECT_GE(tags, 1) << r.out;
+  EXPECT_EQ(looked_at, (std::set<std::string>{"tapir", "tapir-languages"})) << r.out;
 }
 
 }  // namespace

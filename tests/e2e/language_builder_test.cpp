@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/language_screen.hpp"
 #include "e2e/pty_session.hpp"
 #include "e2e/trainer_fixture.hpp"
 #include "support/man_page.hpp"
@@ -68,9 +69,51 @@ TEST(LanguageBuilderE2eTest, NamesTheCodePageThatHoldsTheLetters) {
   options.columns = 200;  // the message on one line
   PtySession s(TAPIR_LANGUAGE_BUILDER, options);
   EXPECT_EQ(s.WaitExit(), 1);
-  EXPECT_TRUE(s.ScreenContains("code page 437 has no ã; give --code-page 850, which holds them"))
+  EXPECT_TRUE(s.ScreenContains("code page 437 has no ã; give --code-page 850 or 857, which holds"))
       << s.Dump();
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "por.gl4"));
+}
+
+// Turkish text: without a code page the builder names 857, the one page that holds its letters;
+// with it, the language is built and the trainer shows and takes its letters.
+TEST(LanguageBuilderE2eTest, BuildsTurkishInCodePage857) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "çağ ışık öğüt şüphe kış gücü\n";
+  dir.Write("tur.txt", text);
+  dir.Write("labels.txt", "hız:\nharf/dk\nritim:\nhata:\n");
+  SessionOptions options;
+  options.args = {"-t", "Türkçe", "-L", "labels.txt", "tur", "tur.txt"};
+  options.dir = dir.path();
+  options.columns = 200;  // the message on one line
+  {
+    PtySession s(TAPIR_LANGUAGE_BUILDER, options);
+    EXPECT_EQ(s.WaitExit(), 1);
+    EXPECT_TRUE(s.ScreenContains(
+        "the alphabet: code page 437 has no ğ ı ş; give --code-page 857, which holds them all"))
+        << s.Dump();
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "tur.gl4"));
+  }
+  options.args.insert(options.args.begin(), {"--code-page", "857"});
+  {
+    PtySession s(TAPIR_LANGUAGE_BUILDER, options);
+    EXPECT_EQ(s.WaitExit(), 0);
+    EXPECT_TRUE(s.ScreenContains("tur: 14 letters (aceghkptçöüğış), code page 857")) << s.Dump();
+  }
+
+  auto s = StartTrainer(dir, {"tur"});
+  const std::u32string line = WaitForLetterLine(*s, U" aceghkptçöüğış");
+  ASSERT_FALSE(line.empty());
+  EXPECT_NE(line.find_first_of(U"ğış"), std::u32string::npos) << Utf8(line);
+  // Typed as UTF-8, the line's letters count as correct; the panel tells it in Turkish.
+  s->Send(Utf8(line));
+  ASSERT_TRUE(WaitForLetterEcho(*s, line, kLineLength));
+  EXPECT_TRUE(s->WaitFor("the panel", [&] { return s->ScreenContains("hata: 0"); }));
+  EXPECT_TRUE(s->ScreenContains("hız:")) << s->Dump();
+  s->Send(kEsc);
+  ASSERT_TRUE(s->WaitFor("the farewell screen", [&] { return s->RowText(1) == kTitle; }));
+  s->Send("x");
+  EXPECT_EQ(s->WaitExit(), 0);
 }
 
 // A manual page as Debian ships it, gzip-compressed, is read as its text.
@@ -164,8 +207,8 @@ TEST(LanguageBuilderE2eTest, AnInterruptedOrFailedRunKeepsTheFilesThereWere) {
   }
 }
 
-// Every option of --help (the -x and --word at the head of each option line), every input format
-// and every built-in layout it lists stands in the manual page's matching section.
+// Every option of --help (the -x and --word at the head of each option line), every input format,
+// built-in layout and code page it lists stands in the manual page's matching section.
 TEST(LanguageBuilderE2eTest, ManualPageNamesEveryOptionFormatAndLayoutOfTheHelp) {
   TempDir dir;
   const PipedResult help =
@@ -181,25 +224,31 @@ TEST(LanguageBuilderE2eTest, ManualPageNamesEveryOptionFormatAndLayoutOfTheHelp)
   ASSERT_FALSE(options.empty());
   ASSERT_FALSE(formats.empty());
   ASSERT_FALSE(layouts.empty());
+  const std::string pages = support::ManSection(page, "CODE PAGES");
+  ASSERT_FALSE(pages.empty());
 
   std::vector<std::string> names;
   std::vector<std::string> format_names;
   std::vector<std::string> layout_names;
+  std::vector<std::string> page_numbers;
   std::istringstream lines(help.out);
   bool in_options = false;
   bool in_formats = false;
   bool in_layouts = false;
+  bool in_pages = false;
   for (std::string line; std::getline(lines, line);) {
     if (line.empty() || line[0] != ' ') {
       in_options = line == "Options:";
       in_formats = line.starts_with("Input formats");
       in_layouts = line.ends_with("Built-in layouts:");
+      in_pages = line.starts_with("Code pages");
       continue;
     }
     std::istringstream words(line);
     std::string word;
     if (in_formats && words >> word && word.starts_with("--")) format_names.push_back(word);
     if (in_layouts && words >> word) layout_names.push_back(word);
+    if (in_pages && words >> word) page_numbers.push_back(word);
     if (!in_options) continue;
     while (words >> word && word.starts_with("-")) {
       if (word.ends_with(",")) word.pop_back();
@@ -217,6 +266,10 @@ TEST(LanguageBuilderE2eTest, ManualPageNamesEveryOptionFormatAndLayoutOfTheHelp)
   EXPECT_GE(layout_names.size(), 11u) << help.out;
   for (const std::string& name : layout_names) {
     EXPECT_TRUE(support::ContainsWord(layouts, name, true)) << "LAYOUTS lacks " << name;
+  }
+  EXPECT_GE(page_numbers.size(), 9u) << help.out;
+  for (const std::string& number : page_numbers) {
+    EXPECT_TRUE(support::ContainsWord(pages, number, true)) << "CODE PAGES lacks " << number;
   }
 }
 

@@ -28,6 +28,11 @@ TEST_F(CodePageSettingTest, TheAlphabetNamesItsPageOnALineOfItsOwnBehindTheLette
       {"page 852 after a free line", kLetters + "free text\r\ncode page 852\r\n", 852},
       {"page 866, trailing blank", kLetters + "code page 866 \r\n", 866},
       {"page 437 named", kLetters + "code page 437\r\n", 437},
+      {"page 737", kLetters + "code page 737\r\n", 737},
+      {"page 775", kLetters + "code page 775\r\n", 775},
+      {"page 857", kLetters + "code page 857\r\n", 857},
+      {"page 865", kLetters + "code page 865\r\n", 865},
+      {"page 1125, four digits", kLetters + "code page 1125\r\n", 1125},
       {"the first of two", kLetters + "code page 850\r\ncode page 852\r\n", 850},
       {"words in any case", kLetters + "Code Page 850\r\n", 850},
       {"tabs between and around", kLetters + "\tcode\tpage\t852\t\r\n", 852},
@@ -49,7 +54,7 @@ TEST_F(CodePageSettingTest, TheAlphabetNamesItsPageOnALineOfItsOwnBehindTheLette
       {"letter line", "Latin\r\n1\r\ncode page 850\r\n", 437},
       {"line taken by a one-character letter", "Latin\r\n1\r\na\r\ncode page 850\r\n", 437},
       // A line that is nothing but a code page the program lacks is refused, whatever its size.
-      {"unsupported page", kLetters + "code page 737\r\n", 0},
+      {"unsupported page", kLetters + "code page 1251\r\n", 0},
       {"ten digits", kLetters + "code page 1234567890\r\n", 0},
       {"twenty digits", kLetters + "code page 99999999999999999999\r\n", 0},
   };
@@ -61,7 +66,8 @@ TEST_F(CodePageSettingTest, TheAlphabetNamesItsPageOnALineOfItsOwnBehindTheLette
       std::string message;
       EXPECT_EQ(ExitStatusOf([&] { LanguageCodePage(files, "lang"); }, &message), 1);
       EXPECT_NE(message.find("\"lang.alp\" names code page \""), std::string::npos) << message;
-      EXPECT_NE(message.find("437, 850, 852 and 866"), std::string::npos) << message;
+      EXPECT_NE(message.find("437, 737, 775, 850, 852, 857, 865, 866 and 1125"), std::string::npos)
+          << message;
     } else {
       EXPECT_EQ(LanguageCodePage(files, "lang").number, c.page);
     }

@@ -27,7 +27,7 @@ Options:
                            least 0.05 % of the text's letters, in Unicode order)
   -n, --letters N          with no --alphabet: at most the N most frequent letters
   -A, --alphabet-file FILE take the letters (and the code page) from an existing .alp file
-  -c, --code-page N        the code page the files are written in: 437 (default), 850, 852, 866
+  -c, --code-page N        the code page the files are written in (below; default: 437)
   -t, --title TEXT         the alphabet's name on line 1 of NAME.alp (default: NAME)
   -k, --layout LAYOUT      the keyboard's letter rows in NAME.lng: a built-in layout (below) or
                            a layout file (default: qwerty)
@@ -153,7 +153,8 @@ Options ParseOptions(int argc, char** argv) {
         options.code_page = std::atoi(optarg);
         if (platform::FindCodePage(options.code_page) == nullptr) {
           throw Failure(std::string("code page ") + optarg +
-                            " is not supported; the supported pages are 437, 850, 852 and 866",
+                            " is not supported; the supported pages are " +
+                            platform::SupportedCodePages(),
                         2);
         }
         break;
@@ -232,6 +233,12 @@ std::string UsageText() {
     std::string name(layout.name);
     if (name.size() < 11) name.resize(11, ' ');
     text += "  " + name + " " + std::string(layout.title) + "\n";
+  }
+  text += "\nCode pages, with the languages whose letters each holds:\n";
+  for (const platform::CodePage& page : platform::kCodePages) {
+    std::string number = std::to_string(page.number);
+    number.resize(11, ' ');
+    text += "  " + number + " " + std::string(page.letters) + "\n";
   }
   return text + kUsageEnd;
 }

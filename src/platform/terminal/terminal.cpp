@@ -213,7 +213,7 @@ NcursesTerminal::NcursesTerminal(const VideoMemory& video, const Console& consol
     // Pair 0 stands for light grey on black, drawn in those colours: left to the terminal's own
     // default colours, a light-background terminal would show such cells (and the blanks
     // curses erases with) in its own background.
-    palette_ = Palette::For(COLORS, COLOR_PAIRS, environment.terminal_palette);
+    palette_ = Palette::For(COLORS, COLOR_PAIRS, environment.palette == PaletteRequest::kTerminal);
     if (palette_.Foregrounds() > 0) assume_default_colors(palette_.Colour(7), palette_.Colour(0));
   }
   // What curses erases and clears with is a blank of the screen's own attribute 7, so that no

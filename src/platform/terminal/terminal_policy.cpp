@@ -54,4 +54,49 @@ std::optional<std::string> TerminalTypeRefusal(std::string_view type, bool known
   return std::nullopt;
 }
 
+namespace {
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A name the "use=" of a terminfo source holds as it is.
+bool IsPlainTerminalName(std::string_view name) {
+  if (name.empty()) return false;
+  for (const char c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '+' && c != '.' &&
+        c != '_') {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WantsRgbDescription(const ColourFacts& facts) {
+  constexpr int kDirectColours = 1 << 24;
+  if (facts.palette == PaletteRequest::kTerminal) return false;
+  if (facts.colours < 256 || facts.colours >= kDirectColours) return false;
+  if (!IsPlainTerminalName(facts.term)) return false;
+  const bool says_rgb = EqualsIgnoringCase(facts.colorterm, "truecolor") ||
+                        EqualsIgnoringCase(facts.colorterm, "24bit") || facts.tc || facts.rgb;
+  return says_rgb || facts.palette == PaletteRequest::kRgb;
+}
+
+std::string RgbDescriptionSource(std::string_view term) {
+  // %p1 is 0xRRGGBB; each of its bytes is sent in decimal.
+  const std::string rgb = "2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%dm";
+  return std::string(kRgbDescriptionName) + "|" + std::string(term) + " taking RGB colours,\n" +
+         "\tRGB, colors#0x1000000, pairs#0x10000, ccc@, initc@,\n" + "\tsetaf=\\E[38;" + rgb +
+         ",\n" + "\tsetab=\\E[48;" + rgb + ",\n" + "\tuse=" + std::string(term) + ",\n";
+}
+
 }  // namespace tapir::platform

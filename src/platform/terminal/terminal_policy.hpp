@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/terminal_environment.hpp"
+
 // Which locales and terminal types the terminal takes, decided from names and facts handed in:
 // no environment, no curses, no locale is read or set here.
 namespace tapir::platform {
@@ -35,5 +37,29 @@ inline constexpr const char* kNoUtf8LocaleMessage =
 // it (`known` false, or the type is empty), or the description cannot place the cursor.
 std::optional<std::string> TerminalTypeRefusal(std::string_view type, bool known,
                                                bool places_cursor);
+
+// What a terminal type's own description says of its colours, and what else tells whether the
+// terminal takes RGB values.
+struct ColourFacts {
+  std::string_view term;       // TERM
+  int colours = 0;             // the description's colour count
+  bool tc = false;             // the description's Tc capability
+  bool rgb = false;            // the description's RGB capability
+  std::string_view colorterm;  // COLORTERM
+  PaletteRequest palette = PaletteRequest::kBest;
+};
+
+// True when curses is to drive the terminal through a description of its own built on TERM's
+// that sends colours as RGB values (RgbDescriptionSource): TERM's description has 256 colours
+// at least but is no direct-colour one, while COLORTERM ("truecolor", "24bit"), the Tc or RGB
+// capability or TAPIR_PALETTE=rgb says the terminal takes RGB; never with TAPIR_PALETTE=terminal,
+// nor for a TERM whose name the description's source could not hold.
+bool WantsRgbDescription(const ColourFacts& facts);
+
+// The name of the description built on TERM's, and its terminfo source: TERM's description with
+// 2^24 colours whose setaf and setab send "ESC[38;2;R;G;Bm" and "ESC[48;2;R;G;Bm" (the
+// semicolon form, which the terminals that take RGB all read), and no palette to change.
+inline constexpr const char* kRgbDescriptionName = "tapir-rgb";
+std::string RgbDescriptionSource(std::string_view term);
 
 }  // namespace tapir::platform

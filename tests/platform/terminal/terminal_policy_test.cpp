@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/terminal/palette.hpp"
+
 namespace tapir::platform {
 namespace {
 
@@ -94,6 +96,63 @@ TEST(TerminalPolicyTest, TerminalTypeRefusedWithoutADescriptionOrACursorMotion) 
     SCOPED_TRACE(c.type);
     EXPECT_EQ(TerminalTypeRefusal(c.type, c.known, c.places_cursor), c.refusal);
   }
+}
+
+TEST(TerminalPolicyTest, ThePcColoursExactlyWhereTheTerminalSaysItTakesRgb) {
+  using Numbering = Palette::Numbering;
+  constexpr auto kBest = PaletteRequest::kBest;
+  constexpr auto kTerminal = PaletteRequest::kTerminal;
+  constexpr auto kRgb = PaletteRequest::kRgb;
+  struct Case {
+    const char* term;
+    int colours;  // TERM's description's
+    bool tc;
+    bool rgb;
+    const char* colorterm;
+    PaletteRequest palette;
+    Numbering numbering;
+  };
+  const Case kCases[] = {
+      {"xterm-256color", 256, false, false, "", kBest, Numbering::kXterm256},
+      {"xterm-256color", 256, false, false, "truecolor", kBest, Numbering::kDirect},
+      {"screen-256color", 256, false, false, "24bit", kBest, Numbering::kDirect},
+      {"tmux-256color", 256, false, false, "TrueColor", kBest, Numbering::kDirect},
+      {"tmux-256color", 256, true, false, "", kBest, Numbering::kDirect},
+      {"xterm-256color", 256, false, true, "", kBest, Numbering::kDirect},
+      {"xterm-256color", 256, false, false, "", kRgb, Numbering::kDirect},
+      {"xterm-256color", 256, false, false, "truecolor", kTerminal, Numbering::kTerminal},
+      {"xterm-256color", 256, true, true, "", kTerminal, Numbering::kTerminal},
+      {"xterm-256color", 256, false, false, "yes", kBest, Numbering::kXterm256},
+      {"xterm-256color", 256, false, false, "truecolour", kBest, Numbering::kXterm256},
+      {"xterm-88color", 88, false, false, "truecolor", kBest, Numbering::kTerminal},
+      {"xterm-88color", 88, false, false, "", kRgb, Numbering::kTerminal},
+      {"xterm-16color", 16, true, true, "truecolor", kBest, Numbering::kTerminal},
+      {"xterm", 8, false, false, "truecolor", kRgb, Numbering::kTerminal},
+      {"linux", 8, false, false, "truecolor", kBest, Numbering::kTerminal},
+      // A direct-colour description sends RGB values itself.
+      {"xterm-direct", 1 << 24, false, true, "truecolor", kBest, Numbering::kDirect},
+      // A name the built description's source could not hold.
+      {"odd,name", 256, false, false, "truecolor", kBest, Numbering::kXterm256},
+      {"odd name", 256, true, false, "", kBest, Numbering::kXterm256},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.term << " " << c.colours << " colours, Tc " << c.tc << ", RGB " << c.rgb
+                 << ", COLORTERM=" << c.colorterm << ", request " << static_cast<int>(c.palette));
+    const bool built =
+        WantsRgbDescription({c.term, c.colours, c.tc, c.rgb, c.colorterm, c.palette});
+    // What curses then reports, from the built description or TERM's own.
+    const int colours = built ? 1 << 24 : c.colours;
+    EXPECT_EQ(Palette::For(colours, 65536, c.palette == kTerminal).Numbers(), c.numbering);
+  }
+}
+
+TEST(TerminalPolicyTest, PaletteRequestsByTheirValues) {
+  EXPECT_EQ(PaletteRequestFrom(""), PaletteRequest::kBest);
+  EXPECT_EQ(PaletteRequestFrom("terminal"), PaletteRequest::kTerminal);
+  EXPECT_EQ(PaletteRequestFrom("rgb"), PaletteRequest::kRgb);
+  EXPECT_EQ(PaletteRequestFrom("RGB"), PaletteRequest::kBest);
+  EXPECT_EQ(PaletteRequestFrom("pc"), PaletteRequest::kBest);
 }
 
 }  // namespace

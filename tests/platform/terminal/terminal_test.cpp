@@ -24,6 +24,13 @@
 namespace tapir::platform {
 namespace {
 
+TerminalEnvironment Xterm256Environment() {
+  TerminalEnvironment environment;
+  environment.term = "xterm-256color";
+  environment.locale = "C.UTF-8";
+  return environment;
+}
+
 // A generous bound on any one wait; only a broken terminal reaches it.
 constexpr auto kPatience = std::chrono::seconds(30);
 constexpr const char* kBoxCorner = "\xE2\x95\x94";  // U+2554, the glyph of byte 0xC9
@@ -120,7 +127,7 @@ class TerminalChild {
     console.GotoXY(5, 3);
     console.SetCursorVisible(false);  // so that only the restored terminal shows it
     try {
-      NcursesTerminal terminal(video, console, TerminalEnvironment{"xterm-256color", "C.UTF-8"});
+      NcursesTerminal terminal(video, console, Xterm256Environment());
       terminal.Present();
       report("ready");
       for (;;) report(std::to_string(terminal.ReadKey()));
@@ -286,7 +293,7 @@ TEST(NcursesTerminalTest, RefusesStandardInputThatIsNoTerminal) {
   int status = -1;
   std::string message;
   try {
-    NcursesTerminal terminal(video, console, TerminalEnvironment{"xterm-256color", "C.UTF-8"});
+    NcursesTerminal terminal(video, console, Xterm256Environment());
   } catch (const ProgramExit& e) {
     status = e.status();
     message = e.message();
