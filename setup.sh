@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 mode=${1:-run}
-packages=(build-essential cmake pkg-config libncurses-dev libsdl2-dev libsndfile1-dev libmpfr-dev
+packages=(build-essential cmake pkg-config libncurses-dev libasound2-dev libsndfile1-dev libmpfr-dev
   zlib1g-dev liblzma-dev libbz2-dev libsqlite3-dev)
 if [ "$mode" = test ] || [ "$mode" = fuzz ]; then
   packages+=(clang libclang-rt-14-dev)
@@ -51,11 +51,11 @@ build() {  # build <dir> [cmake options...]
 # --- arm64 cross build -------------------------------------------------------------------------
 # On an amd64 machine, `test` also builds Tapir for arm64 with Debian's cross compiler against the
 # arm64 development packages (installed beside the native ones) and runs the unit tests under
-# qemu-user. The end-to-end tests stay native, and the arm64 build is silent (no SDL), since SDL's
-# arm64 development packages would bring in some 125 more packages.
+# qemu-user. The end-to-end tests stay native; the arm64 build has its sound (ALSA's and
+# libsndfile's arm64 headers), and its speaker's tests play through the arm64 libasound.
 arm64_packages=(g++-aarch64-linux-gnu qemu-user libstdc++6:arm64 libncurses-dev:arm64
   libmpfr-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 zlib1g-dev:arm64 liblzma-dev:arm64
-  libbz2-dev:arm64 libsqlite3-dev:arm64)
+  libbz2-dev:arm64 libsqlite3-dev:arm64 libasound2-dev:arm64 libsndfile1-dev:arm64)
 arm64_cross_test() {
   if [ "$(dpkg --print-architecture)" != amd64 ]; then
     echo "setup.sh: no arm64 cross build on $(dpkg --print-architecture)"
@@ -78,7 +78,7 @@ arm64_cross_test() {
     apt-get update
     DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
   fi
-  build build-arm64 --toolchain cmake/aarch64-linux-gnu.cmake -DTAPIR_SOUND=OFF -DBUILD_TESTING=ON
+  build build-arm64 --toolchain cmake/aarch64-linux-gnu.cmake -DTAPIR_SOUND=ON -DBUILD_TESTING=ON
   run_tests build-arm64
 }
 # -----------------------------------------------------------------------------------------------

@@ -1,8 +1,7 @@
 // Measures how often an idle tone generator wakes the process: after one tone and the idle
-// timeout, the context switches of all the process's threads over 5 s, on SDL's dummy and
-// file-writing drivers (no sound card needed). For comparison, the same count with SDL's audio
-// subsystem initialised but no device open, per driver, and with no generator at all.
-#include <SDL.h>
+// timeout, the context switches of all the process's threads over 5 s, on ALSA's null PCM (no
+// sound card needed). For comparison, the same count
+// with no generator at all.
 
 #include <chrono>
 #include <cstdio>
@@ -14,12 +13,12 @@
 #include <string>
 #include <thread>
 
-#include "platform/audio/sdl_audio_device.hpp"
+#include "platform/audio/alsa_audio_device.hpp"
 #include "platform/audio/speaker.hpp"
 
 namespace {
 
-using tapir::platform::SdlAudioDevice;
+using tapir::platform::AlsaAudioDevice;
 using tapir::platform::Speaker;
 using tapir::platform::SpeakerOptions;
 using tapir::platform::ToneOutputState;
@@ -75,15 +74,14 @@ const char* Name(ToneOutputState state) {
 }
 
 void IdleGenerator(const char* driver) {
-  setenv("SDL_AUDIODRIVER", driver, 1);
-  Speaker generator(std::make_unique<SdlAudioDevice>(), SpeakerOptions{});
+  Speaker generator(std::make_unique<AlsaAudioDevice>(driver), SpeakerOptions{});
   if (generator.WaitWhile(ToneOutputState::kOpening, std::chrono::seconds(30)) ==
       ToneOutputState::kUnavailable) {
-    std::printf("  driver %s: no device\n", driver);
+    std::printf("  PCM %s: no device\n", driver);
     return;
   }
   generator.KeepRunning(true);
-  Report((std::string("driver ") + driver + ", kept running").c_str());
+  Report((std::string("PCM ") + driver + ", kept running").c_str());
   generator.KeepRunning(false);
   generator.StartTone(1000);
   generator.DelayMs(50);
@@ -92,33 +90,14 @@ void IdleGenerator(const char* driver) {
       generator.WaitWhile(ToneOutputState::kRunning, std::chrono::seconds(30));
   // Lets the device thread finish what it does on going idle.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  Report((std::string("driver ") + driver + ", idle (" + Name(idle) + ")").c_str());
-}
-
-void SubsystemAlone(const char* driver) {
-  setenv("SDL_AUDIODRIVER", driver, 1);
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::printf("  driver %s: audio subsystem not initialised\n", driver);
-    return;
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  Report((std::string("SDL audio initialised, no device, driver ") + driver).c_str());
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  Report((std::string("PCM ") + driver + ", idle (" + Name(idle) + ")").c_str());
 }
 
 }  // namespace
 
 int main() {
-  const auto file = std::filesystem::temp_directory_path() / "tapir_bench_idle.raw";
-  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
   std::printf("Context switches of the whole process while its main thread sleeps:\n");
   Report("no generator");
-  IdleGenerator("dummy");
-  IdleGenerator("disk");
-  SubsystemAlone("dummy");
-  SubsystemAlone("disk");
-  SubsystemAlone("alsa");
-  SDL_Quit();
-  std::filesystem::remove(file);
+  IdleGenerator("null");
   return 0;
 }

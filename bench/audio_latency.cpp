@@ -1,8 +1,9 @@
 // Measures the tone generator: the accuracy of DelayMs, the start-up cost, the cost of queueing
 // a tone from two threads at once, the callback's rendering cost, and how soon the device closed
 // after a silence is open and rendering again, with the tone that reopened it heard whole. The
-// stream figures come from SDL's file-writing driver (no sound card needed), so they say nothing
-// about a real device's own output latency.
+// stream figures come from real ALSA PCMs without a sound card: ALSA's file plugin into a pipe
+// read at the stream's rate, as a card plays ("card"), and ALSA's null PCM, which takes samples
+// as fast as they come ("null"); they say nothing about a real card's own output latency.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,14 +18,16 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio/sdl_audio_device.hpp"
+#include "platform/audio/alsa_audio_device.hpp"
 #include "platform/audio/speaker.hpp"
 #include "platform/audio/tone_renderer.hpp"
 #include "platform/audio/tone_scheduler.hpp"
+#include "support/alsa_sink.hpp"
+#include "support/tone_finder.hpp"
 
 namespace {
 
-using tapir::platform::SdlAudioDevice;
+using tapir::platform::AlsaAudioDevice;
 using tapir::platform::Speaker;
 using tapir::platform::SpeakerOptions;
 using tapir::platform::ToneOutputState;
@@ -42,7 +45,7 @@ Summary Summarize(std::vector<double> values) {
 }
 
 void DelayAccuracy() {
-  Speaker generator(std::make_unique<SdlAudioDevice>(), SpeakerOptions{.sound = {.off = true}});
+  Speaker generator(std::make_unique<AlsaAudioDevice>(), SpeakerOptions{.sound = {.off = true}});
   std::printf("DelayMs overshoot (us): requested, median, p99, max; CPU per wait (us, median)\n");
   const auto thread_cpu_us = [] {
     timespec t{};
@@ -67,12 +70,11 @@ void DelayAccuracy() {
 }
 
 void StartUp(const char* driver) {
-  setenv("SDL_AUDIODRIVER", driver, 1);
   Clock::time_point start, constructed, opened, destroying;
   ToneOutputState state;
   {
     start = Clock::now();
-    Speaker generator(std::make_unique<SdlAudioDevice>(), SpeakerOptions{});
+    Speaker generator(std::make_unique<AlsaAudioDevice>(driver), SpeakerOptions{});
     constructed = Clock::now();
     state = generator.WaitWhile(ToneOutputState::kOpening, std::chrono::seconds(30));
     opened = Clock::now();
@@ -81,10 +83,10 @@ void StartUp(const char* driver) {
   const auto destroyed = Clock::now();
   // Destroyed at once, while the device thread may still be opening.
   const auto early = Clock::now();
-  { Speaker generator(std::make_unique<SdlAudioDevice>(), SpeakerOptions{}); }
+  { Speaker generator(std::make_unique<AlsaAudioDevice>(driver), SpeakerOptions{}); }
   const auto early_done = Clock::now();
   std::printf(
-      "Start-up, driver %-5s: constructor %.0f us; device %s after %.1f ms; destructor %.1f ms, "
+      "Start-up, PCM %-5s: constructor %.0f us; device %s after %.1f ms; destructor %.1f ms, "
       "%.1f ms when destroyed at once\n",
       driver, Micros(constructed - start),
       state == ToneOutputState::kRunning ? "open" : "unavailable", Micros(opened - start) / 1000,
@@ -92,8 +94,8 @@ void StartUp(const char* driver) {
 }
 
 void QueueCost() {
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  Speaker generator(std::make_unique<SdlAudioDevice>(), SpeakerOptions{});
+  const char* driver = "card";
+  Speaker generator(std::make_unique<AlsaAudioDevice>(driver), SpeakerOptions{});
   generator.WaitWhile(ToneOutputState::kOpening, std::chrono::seconds(30));
   generator.KeepRunning(true);
   constexpr int kPairs = 20000;
@@ -176,11 +178,10 @@ void RenderCost() {
 }
 
 // The first tone of a generator that opens on the first tone, in a process that has not loaded
-// SDL yet (so run first): from StartTone to the device running and to its first callback, SDL's
-// loading included.
+// libasound yet (so run first): from StartTone to the device running and to its first callback,
+// the library's loading included.
 void FirstToneLatency(const char* driver) {
-  setenv("SDL_AUDIODRIVER", driver, 1);
-  Speaker generator(std::make_unique<SdlAudioDevice>(), SpeakerOptions{.open_on_first_tone = true});
+  Speaker generator(std::make_unique<AlsaAudioDevice>(driver), SpeakerOptions{.open_on_first_tone = true});
   const std::int64_t before = generator.RenderedSamples();
   const auto start = Clock::now();
   generator.StartTone(1000);
@@ -188,14 +189,14 @@ void FirstToneLatency(const char* driver) {
       generator.WaitWhile(ToneOutputState::kOpening, std::chrono::seconds(30));
   const double running = Micros(Clock::now() - start);
   if (state != ToneOutputState::kRunning) {
-    std::printf("First tone, driver %-5s: no device after %.2f ms\n", driver, running / 1000);
+    std::printf("First tone, PCM %-5s: no device after %.2f ms\n", driver, running / 1000);
     return;
   }
   while (generator.RenderedSamples() == before) std::this_thread::yield();
   const double callback = Micros(Clock::now() - start);
   generator.StopTone();
   std::printf(
-      "First tone, SDL loaded on demand, driver %-5s (ms): running after %.2f, first callback "
+      "First tone, libasound loaded on demand, PCM %-5s (ms): running after %.2f, first callback "
       "after %.2f\n",
       driver, running / 1000, callback / 1000);
 }
@@ -212,19 +213,7 @@ std::vector<std::size_t> ToneLengths(const std::filesystem::path& file) {
     std::memcpy(samples.data(), bytes.data() + data + 8, samples.size() * sizeof(float));
   }
   std::vector<std::size_t> lengths;
-  std::size_t n = 0;
-  while (n < samples.size()) {
-    if (samples[n] == 0.0f) {
-      ++n;
-      continue;
-    }
-    const std::size_t first = n;
-    std::size_t last = n;
-    for (; n < samples.size() && n - last <= 48; ++n) {
-      if (samples[n] != 0.0f) last = n;
-    }
-    lengths.push_back(last + 1 - first);
-  }
+  for (const auto& tone : tapir::support::FindTones(samples)) lengths.push_back(tone.length);
   return lengths;
 }
 
@@ -232,20 +221,19 @@ std::vector<std::size_t> ToneLengths(const std::filesystem::path& file) {
 // running again and to its first callback, which is how late the tone starts at most; and, from
 // the session's recording, whether every such tone sounded its whole 960 samples.
 void ReopenLatency(const char* driver) {
-  setenv("SDL_AUDIODRIVER", driver, 1);
   const auto recording = std::filesystem::temp_directory_path() / "tapir_bench_reopen.wav";
   std::vector<double> to_running;
   std::vector<double> to_callback;
   constexpr int kReopenings = 30;
   {
-    Speaker generator(std::make_unique<SdlAudioDevice>(),
+    Speaker generator(std::make_unique<AlsaAudioDevice>(driver),
                       SpeakerOptions{.sound = {.file = recording.string()},
                                      .idle_close = std::chrono::milliseconds(50)});
     generator.WaitWhile(ToneOutputState::kOpening, std::chrono::seconds(30));
     for (int i = 0; i < kReopenings; ++i) {
       if (generator.WaitWhile(ToneOutputState::kRunning, std::chrono::seconds(30)) !=
           ToneOutputState::kClosed) {
-        std::printf("Reopen, driver %s: the device did not close\n", driver);
+        std::printf("Reopen, PCM %s: the device did not close\n", driver);
         return;
       }
       const std::int64_t before = generator.RenderedSamples();
@@ -268,7 +256,7 @@ void ReopenLatency(const char* driver) {
   const Summary a = Summarize(to_running);
   const Summary b = Summarize(to_callback);
   std::printf(
-      "Reopen after an idle close, driver %-5s (ms): running median %.2f max %.2f; "
+      "Reopen after an idle close, PCM %-5s (ms): running median %.2f max %.2f; "
       "first callback median %.2f max %.2f; tones of 20 ms heard whole: %lld of %d\n",
       driver, a.median / 1000, a.max / 1000, b.median / 1000, b.max / 1000,
       static_cast<long long>(whole), kReopenings);
@@ -277,16 +265,24 @@ void ReopenLatency(const char* driver) {
 }  // namespace
 
 int main() {
-  const auto file = std::filesystem::temp_directory_path() / "tapir_bench_audio.raw";
-  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-  FirstToneLatency("disk");
-  DelayAccuracy();
-  StartUp("disk");
-  StartUp("alsa");
-  QueueCost();
-  RenderCost();
-  ReopenLatency("disk");
-  ReopenLatency("dummy");
-  std::filesystem::remove(file);
+  // The PCMs measured, from a configuration of the bench's own.
+  const auto folder = std::filesystem::temp_directory_path() / "tapir_bench_audio";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  {
+    const tapir::support::AlsaFileSink card(folder);
+    std::ofstream(card.ConfigPath(), std::ios::app) << "pcm.null { type null }\n";
+    setenv("ALSA_CONFIG_PATH", card.ConfigPath().c_str(), 1);
+    FirstToneLatency("card");
+    DelayAccuracy();
+    StartUp("card");
+    StartUp("null");
+    StartUp("no_such_pcm");
+    QueueCost();
+    RenderCost();
+    ReopenLatency("card");
+    ReopenLatency("null");
+  }
+  std::filesystem::remove_all(folder);
   return 0;
 }

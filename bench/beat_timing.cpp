@@ -6,7 +6,7 @@
 // recording have a Beep's exact length.
 //
 // usage: bench_beat_timing [seconds [busy processes]]   (defaults 60 and half the cores; sound
-// goes to SDL's dummy driver unless SDL_AUDIODRIVER is set)
+// goes to ALSA's file plugin paced like a card unless ALSA_CONFIG_PATH is set)
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -28,11 +28,13 @@
 #include <vector>
 
 #include "metronome/metronome.hpp"
-#include "platform/audio/sdl_audio_device.hpp"
+#include "platform/audio/alsa_audio_device.hpp"
 #include "platform/audio/speaker.hpp"
 #include "platform/posix/thread_timer.hpp"
 #include "platform/time_of_day.hpp"
 #include "screen/beep.hpp"
+#include "support/alsa_sink.hpp"
+#include "support/tone_finder.hpp"
 
 namespace {
 
@@ -100,19 +102,7 @@ std::vector<std::size_t> ToneLengths(const std::filesystem::path& file) {
     std::memcpy(samples.data(), bytes.data() + data + 8, samples.size() * sizeof(float));
   }
   std::vector<std::size_t> lengths;
-  std::size_t n = 0;
-  while (n < samples.size()) {
-    if (samples[n] == 0.0f) {
-      ++n;
-      continue;
-    }
-    const std::size_t first = n;
-    std::size_t last = n;
-    for (; n < samples.size() && n - last <= 48; ++n) {
-      if (samples[n] != 0.0f) last = n;
-    }
-    lengths.push_back(last + 1 - first);
-  }
+  for (const auto& tone : tapir::support::FindTones(samples)) lengths.push_back(tone.length);
   return lengths;
 }
 
@@ -168,7 +158,11 @@ int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
   const long cores = sysconf(_SC_NPROCESSORS_ONLN);
   const int busy = argc > 2 ? std::atoi(argv[2]) : static_cast<int>(cores / 2);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  const auto card_folder = std::filesystem::temp_directory_path() /
+                           ("tapir_bench_card_" + std::to_string(getpid()));
+  std::filesystem::create_directories(card_folder);
+  const support::AlsaFileSink card(card_folder);
+  setenv("ALSA_CONFIG_PATH", card.ConfigPath().c_str(), 0);
   // What is heard: the session's recording.
   const auto recording = std::filesystem::temp_directory_path() /
                          ("tapir_bench_beats_" + std::to_string(getpid()) + ".wav");
@@ -177,9 +171,9 @@ int main(int argc, char** argv) {
 
   platform::TimeOfDayCounter counter(0);
   platform::ThreadTimer timer(&counter);
-  platform::Speaker sdl(std::make_unique<platform::SdlAudioDevice>(),
-                        platform::SpeakerOptions{.sound = {.file = recording.string()}});
-  StampingTone tone(sdl.FromTimerRoutine());
+  platform::Speaker speaker(std::make_unique<platform::AlsaAudioDevice>(),
+                            platform::SpeakerOptions{.sound = {.file = recording.string()}});
+  StampingTone tone(speaker.FromTimerRoutine());
   ThreadSpy spy(&counter, tone);
   timer.SetRoutine(&spy);
   metronome::Metronome metronome(timer, tone);
@@ -202,7 +196,7 @@ int main(int argc, char** argv) {
     const std::uint16_t hz = key % 50 == 0 ? 10000 : key % 10 == 0 ? 1000 : 100;
     const std::uint16_t ms = key % 50 == 0 ? 500 : key % 10 == 0 ? 100 : 1;
     const auto t0 = Clock::now();
-    screen::Beep(sdl, hz, ms);
+    screen::Beep(speaker, hz, ms);
     beeps.push_back({ms, t0, Clock::now()});
   }
   metronome.RemoveMetronome();
@@ -210,6 +204,7 @@ int main(int argc, char** argv) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the stream's lag and more
   const std::vector<std::size_t> heard = ToneLengths(recording);
   std::filesystem::remove(recording);
+  std::filesystem::remove_all(card_folder);
 
   const auto period = platform::ThreadTimer::Deadline(18);
   std::vector<double> offsets, intervals, lengths;

@@ -124,14 +124,14 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_TAPIR_PACKAGE_SHLIBDEPS ON)
 # The tables are read by the program of the same version or a later one.
 set(CPACK_DEBIAN_LANGUAGES_PACKAGE_DEPENDS "tapir (>= ${PROJECT_VERSION})")
-# SDL is loaded at run time, when the first tone is due, so dpkg-shlibdeps cannot see it; without
+# libasound is loaded at run time, when the first tone is due, so dpkg-shlibdeps cannot see it; without
 # it Tapir runs the same, silently, hence a recommendation rather than a dependency. libsndfile
 # is loaded only to record the session's sound (TAPIR_SOUND_FILE): a suggestion. A build without
 # sound loads neither. SQLite is loaded only when the practice history is on: a recommendation.
 # The other languages are recommended: English alone is a trainer already.
 set(CPACK_DEBIAN_TAPIR_PACKAGE_RECOMMENDS "libsqlite3-0, tapir-languages")
 if(TAPIR_SOUND)
-  set(CPACK_DEBIAN_TAPIR_PACKAGE_RECOMMENDS "libsdl2-2.0-0, libsqlite3-0, tapir-languages")
+  set(CPACK_DEBIAN_TAPIR_PACKAGE_RECOMMENDS "libasound2, libsqlite3-0, tapir-languages")
   set(CPACK_DEBIAN_TAPIR_PACKAGE_SUGGESTS "libsndfile1")
 endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -24,13 +24,17 @@ void Metronome::OnTick() {
   const std::int16_t since_beat = static_cast<std::int16_t>(ticks_since_beat_.load() + 1);
   ticks_since_beat_.store(since_beat, std::memory_order_relaxed);
   tick_parity_ = (tick_parity_ + 1) % 2;
-  if (since_beat >= beat_period_.load(std::memory_order_relaxed)) {
+  const std::int16_t period = beat_period_.load(std::memory_order_relaxed);
+  if (since_beat >= period) {
     ticks_since_beat_.store(0, std::memory_order_relaxed);
-    if (metronome_on_.load(std::memory_order_relaxed) != 0 &&
+    const std::uint32_t overdue = timer_.TicksOverdue();
+    if (overdue >= static_cast<std::uint32_t>(period)) silent_ticks_ = overdue + 1;
+    if (silent_ticks_ == 0 && metronome_on_.load(std::memory_order_relaxed) != 0 &&
         typing_active_.load(std::memory_order_relaxed) != 0) {
       screen::Beep(tone_, kBeatHz, tick_parity_ == 0 ? 20 : 40);
     }
   }
+  if (silent_ticks_ > 0) --silent_ticks_;
 }
 
 std::uint32_t Metronome::TicksThatMayWait() const {

@@ -13,7 +13,10 @@ inline constexpr std::int16_t kSlowestBeatPeriod = 36;
 inline constexpr std::uint16_t kBeatHz = 1000;
 
 // The beat: chained onto the periodic timer, it counts every tick and beeps every BeatPeriod
-// ticks while MetronomeOn and TypingActive are both on. The three values shared with the timer
+// ticks while MetronomeOn and TypingActive are both on. A beat point that comes a beat period or
+// more late (the process was stopped, or held up as long) is silent, and so is every beat point
+// already due with it: the count goes on, and the next beat falls on time instead of a burst of
+// the beats missed. The three values shared with the timer
 // routine are written whole by the foreground, through their setters only, and read on every
 // tick.
 class Metronome : public platform::TimerRoutine {
@@ -58,6 +61,9 @@ class Metronome : public platform::TimerRoutine {
   std::atomic<std::int16_t> ticks_since_beat_{0};
   // Touched by the timer routine only.
   std::uint16_t tick_parity_ = 0;
+  // Ticks, this one included, that pass without a beat: those that were due at once when a beat
+  // point came more than a beat period late.
+  std::uint32_t silent_ticks_ = 0;
 };
 
 }  // namespace tapir::metronome

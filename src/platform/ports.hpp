@@ -85,10 +85,17 @@ class PeriodicTimer {
   // Asks the routine again how many ticks may wait: to be called after the foreground changed
   // what the routine answers (the metronome's period).
   virtual void Replan() {}
+  // Asked by the routine during a tick: how many of the ticks after it are already due, 0 for a
+  // tick run on its deadline. A tick that must run on time with many due behind it comes after
+  // the process was held up.
+  virtual std::uint32_t TicksOverdue() const { return 0; }
+  // How many times so far the process was found held up for a second or more (stopped by
+  // Ctrl-Z or SIGSTOP, or in a debugger): a tick that had to run on time came that late.
+  virtual std::uint32_t Stalls() const { return 0; }
 };
 
 // One tone at a time. Callable from the foreground and from the timer routine.
-// Real: Speaker over SdlAudioDevice (platform/audio); fake: RecordingToneGenerator (tests/support).
+// Real: Speaker over AlsaAudioDevice (platform/audio); fake: RecordingToneGenerator (tests/support).
 class ToneGenerator {
  public:
   virtual ~ToneGenerator() = default;

@@ -143,14 +143,17 @@ Progress report:
   that the history is kept in (even with the history off), never writes it.
 
 Sound:
-  Clicks, beeps and the metronome go through SDL2's audio, loaded with the
-  first tone; SDL picks the output unless SDL_AUDIODRIVER names one. With no
+  Clicks, beeps and the metronome go through ALSA (libasound, loaded with the
+  first tone) to its "default" device, or the one TAPIR_SOUND_DEVICE names;
+  PulseAudio and PipeWire are reached through their ALSA plugins. With no
   device to be had the session is silent, and after its closing line one more
   says "no sound device; clicks, beeps and the metronome were silent".
 
 Environment:
   TAPIR_NO_SOUND    anything but 0: no sound, the audio system is not started
-  SDL_AUDIODRIVER   SDL's audio output (pulseaudio, pipewire, alsa, dummy, ...)
+  TAPIR_SOUND_DEVICE
+                    the ALSA device to play to instead of "default"
+                    (hw:1, plughw:0,0, pulse, ...)
   TAPIR_SOUND_FILE  also record every tone to this WAV file (float, 48 kHz),
                     with or without a sound device
   TAPIR_LAYOUT      the keyboard picture shows this layout: qwerty, dvorak,
@@ -347,7 +350,8 @@ ProgramEnvironment ReadProgramEnvironment(std::string executable) {
                  variable("XDG_CONFIG_HOME"), std::move(executable)},
       .layout = {variable("TAPIR_LAYOUT"), variable("TAPIR_KEYMAP")},
       .sound =
-          platform::SoundEnvironmentFrom(variable("TAPIR_NO_SOUND"), variable("TAPIR_SOUND_FILE")),
+          platform::SoundEnvironmentFrom(variable("TAPIR_NO_SOUND"), variable("TAPIR_SOUND_FILE"),
+                                         variable("TAPIR_SOUND_DEVICE")),
       .terminal = {variable("TERM"), std::move(locale),
                    platform::PaletteRequestFrom(variable("TAPIR_PALETTE")), variable("COLORTERM"),
                    variable("TERMINFO"), variable("TMPDIR")},

@@ -207,17 +207,20 @@ stats::LineResult Trainer::KeystrokeLoop() {
   int p = 1;
   for (;;) {
     ports_.display.Present();
+    const std::uint32_t stalls = ports_.timer.Stalls();
     const std::uint32_t before = ports_.clock.Ticks();
     const std::int64_t before_us = History ? History->clock.MonotonicMicroseconds() : 0;
     std::uint8_t k = ports_.keyboard.ReadKey();
     const std::uint32_t after = ports_.clock.Ticks();
     const std::int64_t after_us = History ? History->clock.MonotonicMicroseconds() : 0;
+    // A wait in which the program was stopped (Ctrl-Z, a debugger) is no typing interval.
+    const bool stalled = ports_.timer.Stalls() != stalls;
     if (k == kEsc) ExitScreen();
     if (k == 0) {
       HandleHotkey();
       continue;
     }
-    if (p != 1) stats::LineAddWait(Line, TickDifference(before, after));
+    if (p != 1 && !stalled) stats::LineAddWait(Line, TickDifference(before, after));
     k = langdata::TranslateKey(k, KeyTranslation);
     const std::uint8_t awaited = PracticeLine[static_cast<std::size_t>(p - 1)];
     if (History) {
@@ -231,7 +234,7 @@ stats::LineResult Trainer::KeystrokeLoop() {
           {.Expected = History->page.ToUnicode(awaited),
            .Typed = k == awaited ? std::nullopt
                                  : std::optional<char32_t>(History->page.ToUnicode(k)),
-           .Timed = p != 1,
+           .Timed = p != 1 && !stalled,
            .WaitTicks = static_cast<std::uint32_t>(TickDifference(before, after)),
            .WaitMicroseconds = static_cast<std::uint32_t>(wait_us),
            .BeatOffsetMicroseconds = BeatOffset()});
@@ -240,7 +243,9 @@ stats::LineResult Trainer::KeystrokeLoop() {
       if (LessonRun) {
         std::optional<std::uint32_t> wait;
         // The monotonic clock's wait where the history keeps it, else the ticks'.
-        if (p != 1 && History) {
+        if (stalled) {
+          // A wait that spans a stop tells nothing of the letter.
+        } else if (p != 1 && History) {
           wait = static_cast<std::uint32_t>(
               std::clamp<std::int64_t>(after_us - before_us, 0, UINT32_MAX));
         } else if (p != 1) {

@@ -91,7 +91,7 @@ TEST(ManPageTest, SaysHowSoundIsFoundAndWhatASessionWithoutADeviceTells) {
   std::replace(readme.begin(), readme.end(), '\n', ' ');
   EXPECT_NE(readme.find(note), std::string::npos);
   const std::string sound = ManSection(PlainRoff(ReadSourceFile("doc/tapir.1")), "SOUND");
-  for (const std::string& text : {note, std::string("SDL_AUDIODRIVER"),
+  for (const std::string& text : {note, std::string("TAPIR_SOUND_DEVICE"),
                                   std::string("TAPIR_SOUND_FILE")}) {
     EXPECT_NE(sound.find(text), std::string::npos) << "the SOUND section lacks " << text;
   }

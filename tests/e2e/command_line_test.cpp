@@ -37,7 +37,7 @@ TEST(CommandLineEndToEnd, EachOptionPrintsOnItsStreamWithItsStatus) {
                            "Enter",
                            "TAPIR_NO_SOUND",
                            "no sound device; clicks, beeps and the metronome were",
-                           "SDL_AUDIODRIVER",
+                           "TAPIR_SOUND_DEVICE",
                            "XDG_DATA_HOME",
                            "XDG_DATA_DIRS",
                            "XDG_CONFIG_HOME",

@@ -293,7 +293,7 @@ TEST_F(PackageTest, TheProgramsPackageHoldsTheProgramsAndEnglishWithItsDepends) 
   // recording needs: suggested. A build without sound names neither.
   const std::string recommends = Field(deb, "Recommends");
   EXPECT_TRUE(recommends.ends_with("tapir-languages")) << recommends;
-  EXPECT_EQ(recommends.find("libsdl2-2.0-0") != std::string::npos, TAPIR_SOUND_BUILT == 1)
+  EXPECT_EQ(recommends.find("libasound2") != std::string::npos, TAPIR_SOUND_BUILT == 1)
       << recommends;
   EXPECT_EQ(depends.find("libsndfile"), std::string::npos) << depends;
   EXPECT_EQ(Field(deb, "Suggests") == "libsndfile1", TAPIR_SOUND_BUILT == 1);

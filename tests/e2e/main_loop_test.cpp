@@ -8,11 +8,15 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string_view>
 
 #include "e2e/keyboard_picture.hpp"
 #include "e2e/pty_session.hpp"
 #include "e2e/trainer_fixture.hpp"
+#include "support/alsa_sink.hpp"
+#include "support/tone_finder.hpp"
 
 namespace tapir::e2e {
 namespace {
@@ -402,20 +406,28 @@ TEST_F(MainLoopTest, SuspendingLeavesTheScreenAndResumingDrawsItAllAgain) {
 
 TEST_F(MainLoopTest, SoundIsLoadedOnlyWhenTheFirstToneIsDue) {
   if (!TAPIR_SOUND_BUILT) GTEST_SKIP() << "built without sound (TAPIR_SOUND=OFF)";
-  const std::string tones = (dir_.path() / "tones.raw").string();
-  auto s = StartTrainer(dir_, {},
-                        {"TAPIR_NO_SOUND=0", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + tones});
+  const support::AlsaFileSink card(dir_.path());
+  auto s = StartTrainer(dir_, {}, {"TAPIR_NO_SOUND=0", card.Environment()});
   const std::string line = WaitForLine(*s);
   ASSERT_FALSE(line.empty());
-  EXPECT_FALSE(HasLibrary(s->Pid(), "libSDL2")) << "SDL was loaded before any tone";
-  // Nor libsndfile, which the recorder alone loads (Debian's SDL brings it in later, through
-  // PulseAudio's client library).
+  EXPECT_FALSE(HasLibrary(s->Pid(), "libasound")) << "libasound was loaded before any tone";
+  // Nor libsndfile, which the recorder alone loads.
   EXPECT_FALSE(HasLibrary(s->Pid(), "libsndfile")) << "libsndfile was loaded without a recording";
   // The first correct key clicks.
   ASSERT_TRUE(TypeLine(*s, line, 1, 1));
-  ASSERT_TRUE(s->WaitFor("SDL loaded and its file written", [&] {
-    return HasLibrary(s->Pid(), "libSDL2") && std::filesystem::exists(tones);
+  ASSERT_TRUE(s->WaitFor("libasound loaded and the click played", [&] {
+    return HasLibrary(s->Pid(), "libasound") && !support::FindTones(card.Samples()).empty();
   }));
+  // The threads under their own names, as ps and top show them.
+  std::multiset<std::string> names;
+  for (const auto& task :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(s->Pid()) + "/task")) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    names.insert(name);
+  }
+  EXPECT_EQ(names, (std::multiset<std::string>{"tapir", "tapir-timer", "tapir-speaker",
+                                               "tapir-alsa"}));
   ASSERT_TRUE(TypeLine(*s, line, 2, 3));
 }
 

@@ -1,7 +1,9 @@
-// The sound of a session as the trainer makes it, recorded through TAPIR_SOUND_FILE on SDL's
-// dummy driver (no sound card needed): every tone with its length and frequency, across the
+// The sound of a session as the trainer makes it, played through the real libasound into a PCM
+// of ALSA's file plugin paced like a card (no sound card needed; support/alsa_sink.hpp) and
+// recorded through TAPIR_SOUND_FILE: every tone with its length and frequency, across the
 // device's closing and reopening after a silence.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -17,6 +19,8 @@
 #include "e2e/trainer_fixture.hpp"
 #include "platform/audio/tone_renderer.hpp"
 #include "platform/exit_status.hpp"
+#include "support/alsa_sink.hpp"
+#include "support/tone_finder.hpp"
 #include "support/wav_file.hpp"
 
 namespace tapir::e2e {
@@ -42,26 +46,15 @@ bool IsWaveOf(const std::vector<float>& samples, std::size_t first, std::size_t 
   return true;
 }
 
-// Runs of sound apart by more than 1 ms of silence.
+// Runs of sound apart by more than 1 ms of silence, each with the frequency it is exactly.
 std::vector<Tone> FindTones(const std::vector<float>& samples) {
   std::vector<Tone> tones;
-  std::size_t n = 0;
-  while (n < samples.size()) {
-    if (samples[n] == 0.0f) {
-      ++n;
-      continue;
-    }
-    const std::size_t first = n;
-    std::size_t last = n;
-    for (; n < samples.size() && n - last <= 48; ++n) {
-      if (samples[n] != 0.0f) last = n;
-    }
-    const std::size_t length = last + 1 - first;
+  for (const support::FoundTone& found : support::FindTones(samples)) {
     int hz = 0;
     for (int candidate : {100, 1000, 10000}) {
-      if (IsWaveOf(samples, first, length, candidate)) hz = candidate;
+      if (IsWaveOf(samples, found.first, found.length, candidate)) hz = candidate;
     }
-    tones.push_back({first, length, hz});
+    tones.push_back({found.first, found.length, hz});
   }
   return tones;
 }
@@ -78,8 +71,9 @@ TEST(SoundTest, SessionRecordingHoldsEveryToneWithItsLengthAndFrequency) {
   TempDir dir;
   WriteLanguage(dir);
   const auto file = dir.path() / "session.wav";
+  const support::AlsaFileSink card(dir.path());
   auto s = StartTrainer(
-      dir, {}, {"TAPIR_NO_SOUND=0", "SDL_AUDIODRIVER=dummy", "TAPIR_SOUND_FILE=" + file.string()});
+      dir, {}, {"TAPIR_NO_SOUND=0", card.Environment(), "TAPIR_SOUND_FILE=" + file.string()});
   const std::string line = WaitForLine(*s);
   ASSERT_FALSE(line.empty());
   ASSERT_TRUE(TypeLine(*s, line, 1, 1));  // a click
@@ -106,9 +100,6 @@ TEST(SoundTest, SessionRecordingHoldsEveryToneWithItsLengthAndFrequency) {
   s->Send(" ");
   ASSERT_EQ(s->WaitExit(), 0);
 
-  const std::vector<Tone> tones = FindTones(support::ReadRecording(file));
-  SCOPED_TRACE("tones:" + Describe(tones));
-  ASSERT_GE(tones.size(), 6u);
   const auto expect_tone = [](const Tone& tone, int hz, std::size_t samples) {
     EXPECT_EQ(tone.hz, hz);
     // A Beep's tone runs from its start's stamp to the end of its wait, to the nanosecond: a
@@ -116,20 +107,98 @@ TEST(SoundTest, SessionRecordingHoldsEveryToneWithItsLengthAndFrequency) {
     EXPECT_GE(tone.length, samples);
     EXPECT_LE(tone.length, samples + 25 * 48);
   };
-  expect_tone(tones[0], 100, 48);
-  expect_tone(tones[1], 1000, 4800);
-  for (std::size_t i = 2; i + 1 < tones.size(); ++i) {
-    SCOPED_TRACE("beat " + std::to_string(i - 1));
-    expect_tone(tones[i], 1000, 960);
+  // What the card played, and the recording, which also holds the spell the device was closed.
+  const std::vector<float> played = card.Samples();
+  const std::vector<float> recorded = support::ReadRecording(file);
+  for (const auto& [name, samples] : {std::pair{"played", &played}, {"recorded", &recorded}}) {
+    const std::vector<Tone> tones = FindTones(*samples);
+    SCOPED_TRACE(std::string(name) + " tones:" + Describe(tones));
+    ASSERT_GE(tones.size(), 6u);
+    expect_tone(tones[0], 100, 48);
+    expect_tone(tones[1], 1000, 4800);
+    for (std::size_t i = 2; i + 1 < tones.size(); ++i) {
+      SCOPED_TRACE("beat " + std::to_string(i - 1));
+      expect_tone(tones[i], 1000, 960);
+      // 18 ticks apart, as near as the stream's buffers keep to the clock: the card takes a
+      // pipe's page at a time, 21 ms of sound.
+      if (i > 2) {
+        EXPECT_NEAR(static_cast<double>(tones[i].first - tones[i - 1].first), 18 * 48000 / 18.2,
+                    48 * 25);
+      }
+    }
+    expect_tone(tones.back(), 10000, 24000);
   }
-  expect_tone(tones.back(), 10000, 24000);
-  // The closed spell is in the file as silence: the first beat came more than 3.5 s after the
-  // error beep (the file's time runs up to 3 % slow on the dummy driver).
-  EXPECT_GT(tones[2].first - tones[1].first, std::size_t{3400} * 48);
+  // The closed spell is in the recording as silence: the first beat came more than 3.5 s after
+  // the error beep.
+  const std::vector<Tone> tones = FindTones(recorded);
+  ASSERT_GE(tones.size(), 3u);
+  EXPECT_GT(tones[2].first - tones[1].first, std::size_t{3450} * 48);
 }
 
-Environment RecordingTo(const std::string& file) {
-  return {"TAPIR_NO_SOUND=0", "SDL_AUDIODRIVER=dummy", "TAPIR_SOUND_FILE=" + file};
+// The speed the panel shows (row 4, from column 30), or -1 for none.
+int PanelSpeed(const PtySession& s) {
+  const std::string row = s.RowText(4);
+  const std::size_t digit = row.find_first_of("0123456789", 29);
+  return digit == std::string::npos ? -1 : std::stoi(row.substr(digit));
+}
+
+// The program stopped (SIGSTOP, as a debugger or Ctrl-Z stops it) for 2.5 s with the metronome on,
+// then continued: the beats it missed are not played back to back once it goes on, and the key
+// wait that spanned the stop is no typing interval, so the line's speed stays that of the keys
+// typed.
+TEST(SoundTest, AStopPlaysNoBurstOfBeatsAndItsKeyWaitIsNoTypingInterval) {
+  TempDir dir;
+  WriteLanguage(dir);
+  const support::AlsaFileSink card(dir.path());
+  auto s = StartTrainer(dir, {}, {"TAPIR_NO_SOUND=0", card.Environment()});
+  const std::string line = WaitForLine(*s);
+  ASSERT_FALSE(line.empty());
+  s->Send(kF3);  // the metronome on, the click off
+  const auto type = [&](int from, int to) {
+    for (int i = from; i <= to; ++i) {
+      ASSERT_TRUE(TypeLine(*s, line, i, i));
+      std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    }
+  };
+  type(1, 4);
+  ASSERT_TRUE(s->WaitFor("the speed", [&] { return PanelSpeed(*s) > 0; }));
+  const int speed_before = PanelSpeed(*s);
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  ASSERT_EQ(kill(s->Pid(), SIGSTOP), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  ASSERT_EQ(kill(s->Pid(), SIGCONT), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  type(5, 7);
+  ASSERT_TRUE(s->WaitFor("the echo", [&] { return WaitForEcho(*s, line, 7); }));
+  // Five intervals of some 0.12 s but the one spanning the stop, left out: with it the mean
+  // would be some 0.6 s, 100 a minute.
+  const int speed_after = PanelSpeed(*s);
+  EXPECT_GT(speed_after, speed_before / 3) << s->Dump();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // a beat after the stop
+  s->Send(kF3);
+  s->Send(kEsc);
+  ASSERT_TRUE(s->WaitFor("the farewell screen", [&] { return s->RowText(1) == kTitle; }));
+  s->Send(" ");
+  ASSERT_EQ(s->WaitExit(), 0);
+
+  // Beats only, each whole and alone. The stream stood still while the program was stopped, so
+  // the beat after the stop may come closer to the one before than a beat period, but never as
+  // a burst: never two within a quarter of a second.
+  const std::vector<support::FoundTone> tones = support::FindTones(card.Samples());
+  SCOPED_TRACE("tones:" + support::Describe(tones));
+  ASSERT_GE(tones.size(), 2u);
+  for (std::size_t i = 0; i < tones.size(); ++i) {
+    SCOPED_TRACE("tone " + std::to_string(i));
+    EXPECT_LE(tones[i].length, 1920u + 25 * 48);
+    EXPECT_NEAR(tones[i].hz, 1000, 30);
+    if (i > 0) {
+      EXPECT_GT(tones[i].first - tones[i - 1].first, 12000u);
+    }
+  }
+}
+
+Environment RecordingTo(const std::string& file, const support::AlsaFileSink& card) {
+  return {"TAPIR_NO_SOUND=0", card.Environment(), "TAPIR_SOUND_FILE=" + file};
 }
 
 // A sound file that cannot be recorded to is refused before the terminal is taken over: at
@@ -138,6 +207,7 @@ TEST(SoundTest, SoundFileThatCannotBeRecordedToIsRefusedBeforeTheScreen) {
   TempDir dir;
   WriteLanguage(dir);
   ASSERT_EQ(mkfifo((dir / "snd.fifo").c_str(), 0600), 0);
+  const support::AlsaFileSink card(dir.path());
   const std::string kind_note = "; a recording goes to a regular file or a new name";
   struct Case {
     std::string file;
@@ -152,7 +222,7 @@ TEST(SoundTest, SoundFileThatCannotBeRecordedToIsRefusedBeforeTheScreen) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.file.substr(0, 100));
-    auto s = StartTrainer(dir, {}, RecordingTo(c.file));
+    auto s = StartTrainer(dir, {}, RecordingTo(c.file, card));
     EXPECT_EQ(s->WaitExit(), kRecordingStatus);
     // The message wraps on the screen: it is looked for in what the program wrote.
     EXPECT_NE(s->Transcript().find("Tapir: cannot record the session's sound to \"" + c.file +
@@ -169,10 +239,11 @@ TEST(SoundTest, SoundFileThatCannotBeRecordedToIsRefusedBeforeTheScreen) {
 TEST(SoundTest, NullDeviceAsTheSoundFileRecordsNothing) {
   TempDir dir;
   WriteLanguage(dir);
-  auto s = StartTrainer(dir, {}, RecordingTo("/dev/null"));
+  const support::AlsaFileSink card(dir.path());
+  auto s = StartTrainer(dir, {}, RecordingTo("/dev/null", card));
   const std::string line = WaitForLine(*s);
   ASSERT_FALSE(line.empty());
-  // A recording would have loaded it before the screen; SDL may bring it in with the first tone.
+  // A recording would have loaded it before the screen; libasound does not bring it in.
   EXPECT_FALSE(HasLibrary(s->Pid(), "libsndfile"));
   ASSERT_TRUE(TypeLine(*s, line, 1, 1));
   s->Send(kEsc);
@@ -182,31 +253,37 @@ TEST(SoundTest, NullDeviceAsTheSoundFileRecordsNothing) {
   EXPECT_EQ(s->Transcript().find("recording"), std::string::npos) << s->Dump();
 }
 
-// With no device to be had (SDL's audio cannot start with a driver that does not exist), the
-// session runs silent and the closing line is followed by one that says so, status 0; the
-// recording asked for still holds the session's sound, rendered at the output's pace. Only a
-// tone wanted makes the note: a session left before any key has none.
+// With no device to be had (a PCM that no configuration names, or a card that does not exist),
+// the session runs silent, nothing of ALSA's is printed, and the closing line is followed by one
+// that says so, status 0; the recording asked for still holds the session's sound, rendered at
+// the output's pace. Only a tone wanted makes the note: a session left before any key has none.
 TEST(SoundTest, NoSoundDeviceIsToldAfterTheClosingLineAndTheRecordingStillHoldsTheSound) {
   const std::string kNote = "Tapir: no sound device; clicks, beeps and the metronome were silent.";
   struct Case {
     const char* name;
-    const char* driver;
+    bool test_card;      // ALSA's configuration that of the test's card, or the system's own
+    const char* device;  // TAPIR_SOUND_DEVICE, if any
     bool record;
     bool type;  // a click and an error beep
     bool told;
   };
   const Case kCases[] = {
-      {"no device", "no-such-driver", false, true, true},
-      {"no device, recording", "no-such-driver", true, true, true},
-      {"no device, no tone wanted", "no-such-driver", false, false, false},
-      {"a device", "dummy", false, true, false},
+      {"no device", true, "no_such_pcm", false, true, true},
+      {"no device, recording", true, "no_such_pcm", true, true, true},
+      {"no device, no tone wanted", true, "no_such_pcm", false, false, false},
+      {"no such card", false, "hw:99", false, true, true},
+      {"the default device", true, nullptr, false, true, false},
+      {"a device named", true, support::AlsaFileSink::kPcmName, false, true, false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     WriteLanguage(dir);
     const auto file = dir.path() / "session.wav";
-    Environment env = {"TAPIR_NO_SOUND=0", std::string("SDL_AUDIODRIVER=") + c.driver};
+    const support::AlsaFileSink card(dir.path());
+    Environment env = {"TAPIR_NO_SOUND=0"};
+    if (c.test_card) env.push_back(card.Environment());
+    if (c.device != nullptr) env.push_back(std::string("TAPIR_SOUND_DEVICE=") + c.device);
     if (c.record) env.push_back("TAPIR_SOUND_FILE=" + file.string());
     auto s = StartTrainer(dir, {}, env);
     const std::string line = WaitForLine(*s);
@@ -226,9 +303,12 @@ TEST(SoundTest, NoSoundDeviceIsToldAfterTheClosingLineAndTheRecordingStillHoldsT
     EXPECT_EQ(s->WaitExit(), 0);
     EXPECT_TRUE(s->ModesRestored());
     const std::string& out = s->Transcript();
+    EXPECT_EQ(out.find("ALSA"), std::string::npos) << s->Dump();
     const std::size_t note = out.find(kNote);
     if (!c.told) {
       EXPECT_EQ(note, std::string::npos) << s->Dump();
+      // The tones wanted went to the card.
+      EXPECT_EQ(support::FindTones(card.Samples()).size(), c.type ? 2u : 0u);
       continue;
     }
     const std::size_t closing = out.find("Tapir: 0 lines, ");
@@ -274,7 +354,8 @@ TEST(SoundTest, RecordingStoppedByAFileSizeLimitIsToldAfterTheClosingLine) {
     const auto file = dir.path() / "session.wav";
     SessionOptions options;
     options.dir = dir.path();
-    options.env = RecordingTo(file.string());
+    const support::AlsaFileSink card(dir.path());
+    options.env = RecordingTo(file.string(), card);
     options.file_size_limit = kLimit;
     const auto started = std::chrono::steady_clock::now();
     PtySession s(TrainerBinary(), std::move(options));

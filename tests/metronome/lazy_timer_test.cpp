@@ -205,5 +205,98 @@ TEST(LazyMetronomeIdleTest, WakesOncePerBeatPeriodNotOncePerTick) {
   }
 }
 
+// The process stopped (Ctrl-Z, SIGSTOP, a debugger) for a spell, then going on: the thread finds
+// every tick of the spell due at once. A beat point found a beat period late or more is silent,
+// with every beat point due with it, and the next beat falls on its own deadline; a shorter delay
+// only makes the beat late. The count takes every tick either way.
+TEST(LazyMetronomeStopTest, BeatPointsOverdueAfterAStopPassInSilenceAndTheNextFallsOnTime) {
+  struct Case {
+    const char* name;
+    std::int16_t period;
+    std::chrono::milliseconds stop;  // from 2 s on
+    bool late_beat_sounds;           // the first beat point of the spell, run at its end
+  };
+  using std::chrono::milliseconds;
+  const Case kCases[] = {
+      // The beat point of tick 54 found 17 ticks late, then 18.
+      {"a beat point late by less than its period", 18, milliseconds(1950), true},
+      {"a beat point late by its period", 18, milliseconds(2010), false},
+      {"15 s, default tempo", 18, milliseconds(15'000), false},
+      {"an hour, default tempo", 18, milliseconds(3'600'000), false},
+      {"3 s, slowest tempo: tick 72 late by 19", 36, milliseconds(3000), true},
+      {"half a second, fastest tempo", 3, milliseconds(500), false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    fakes::VirtualSleeper sleeper;
+    platform::TimeOfDayCounter counter(0);
+    ThreadTimer timer(&counter, &sleeper);
+    // Each beat with the tick it fell on and when it sounded.
+    struct Heard {
+      std::uint32_t tick;
+      ThreadTimer::Clock::time_point at;
+    };
+    std::vector<Heard> heard;
+    class Log : public platform::ToneGenerator {
+     public:
+      Log(const platform::TickClock& count, platform::TimerSleeper& clock,
+          std::vector<Heard>& heard)
+          : count_(count), clock_(clock), heard_(heard) {}
+      void StartTone(std::uint16_t) override { heard_.push_back({count_.Ticks(), clock_.Now()}); }
+      void StopTone() override {}
+      void DelayMs(std::uint16_t) override {}
+
+     private:
+      const platform::TickClock& count_;
+      platform::TimerSleeper& clock_;
+      std::vector<Heard>& heard_;
+    } log(counter, sleeper, heard);
+    Metronome m(timer, log);
+    m.InstallMetronome();
+    m.SetBeatPeriod(c.period);
+    m.SetMetronomeOn(true);
+    m.SetTypingActive(true);
+    sleeper.Settle();
+    const auto advance_for = [&](std::chrono::milliseconds span) {
+      const auto end = sleeper.Now() + span;
+      for (auto t = sleeper.Now(); t < end;) {
+        t = std::min(end, t + milliseconds(10));
+        sleeper.AdvanceTo(t);
+      }
+    };
+    advance_for(milliseconds(2000));
+    const std::uint32_t before_stop = counter.Ticks();
+    const std::size_t heard_before = heard.size();
+    sleeper.AdvanceTo(sleeper.Now() + c.stop);  // every tick of the spell due at once
+    const auto resumed = sleeper.Now();
+    advance_for(milliseconds(3000));
+    timer.CatchUp();
+    m.RemoveMetronome();
+
+    ASSERT_EQ(before_stop, 36u);
+    // Every tick counted, the stop's among them.
+    std::uint32_t due = 0;
+    while (timer.Start() + ThreadTimer::Deadline(due + 1) <= sleeper.Now()) ++due;
+    EXPECT_EQ(counter.Ticks(), due);
+    const std::uint32_t first_point = (before_stop / c.period + 1) * c.period;
+    std::vector<std::uint32_t> expected;
+    for (std::uint32_t tick = c.period; tick <= due; tick += c.period) {
+      const bool in_spell = tick > before_stop && timer.Start() + ThreadTimer::Deadline(tick) <=
+                                                      resumed;
+      if (in_spell && !(c.late_beat_sounds && tick == first_point)) continue;
+      expected.push_back(tick);
+    }
+    std::vector<std::uint32_t> ticks;
+    for (const Heard& h : heard) ticks.push_back(h.tick);
+    EXPECT_EQ(ticks, expected);
+    // Those after the spell sound on their own deadlines (to the 10 ms step of the clock).
+    for (std::size_t i = heard_before; i < heard.size(); ++i) {
+      const auto deadline = timer.Start() + ThreadTimer::Deadline(heard[i].tick);
+      if (deadline <= resumed) continue;
+      EXPECT_LT(heard[i].at - deadline, milliseconds(10)) << "beat at tick " << heard[i].tick;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tapir::metronome

@@ -63,6 +63,11 @@ class ManualTimer : public platform::PeriodicTimer, public platform::TickClock {
     for (int i = 0; i < n; ++i) routine_->OnTick();
   }
   platform::TimerRoutine* SystemRoutine() { return &counter_; }
+  std::uint32_t TicksOverdue() const override { return overdue; }
+  std::uint32_t Stalls() const override { return stalls; }
+
+  std::uint32_t overdue = 0;  // what every tick is told
+  std::uint32_t stalls = 0;
 
  private:
   platform::TimeOfDayCounter counter_;

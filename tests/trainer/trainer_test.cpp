@@ -465,6 +465,45 @@ TEST_F(TrainerTest, HotkeysDuringTypingLeavePositionAndStatisticsAlone) {
   EXPECT_EQ(line.Intervals.Sum, interval + interval);
 }
 
+// A key wait in which the program was stopped (the timer found a stall) is no typing interval: it
+// is left out of the line's statistics as the first key's wait is, and the line goes on.
+TEST_F(TrainerTest, KeyWaitThatSpansAStopIsLeftOutOfTheLinesStatistics) {
+  struct Case {
+    const char* name;
+    std::vector<int> stopped_in;  // the reads (0 the first) during which the program stopped
+    std::int32_t samples;         // of the 4 waits after the first key
+    std::int32_t ticks;
+  };
+  const Case kCases[] = {
+      {"no stop", {}, 4, 8},
+      {"the first key's wait", {0}, 4, 8},
+      {"the third key's wait", {2}, 3, 6},
+      {"two waits", {1, 4}, 2, 4},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Trainer t(ports, here);
+    Start(t);
+    const int first = keyboard.Reads();
+    keyboard.before_read = [&](int reads) {
+      for (int stopped : c.stopped_in) {
+        if (stopped == reads - first) {
+          ++timer.stalls;
+          timer.Tick(20'000);  // the stop's ticks
+          return;
+        }
+      }
+      timer.Tick(2);
+    };
+    keyboard.Push("aaaaa");
+    EXPECT_THROW(t.KeystrokeLoop(), fakes::ScriptEnded);
+    const stats::LineResult& line = t.CurrentLine();
+    EXPECT_EQ(line.Characters, 5u);
+    EXPECT_EQ(line.Intervals.SampleCount, c.samples);
+    EXPECT_EQ(line.Ticks, c.ticks);
+  }
+}
+
 // What the help window shows is its golden picture's (the last test).
 TEST_F(TrainerTest, HelpWindowHidesTheCursorAndRestoresEverything) {
   Start();

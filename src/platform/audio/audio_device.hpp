@@ -23,7 +23,7 @@ class AudioSource {
 // silence. The speaker calls Open, Start and Close from its own thread, and destroys the device
 // there after the last Close, so a device may keep state bound to that thread; construction
 // must load nothing, as the first Open is when sound is first wanted.
-// Real: SdlAudioDevice; fake: FakeAudioDevice (tests/platform/audio).
+// Real: AlsaAudioDevice; fake: FakeAudioDevice (tests/platform/audio).
 class AudioDevice {
  public:
   virtual ~AudioDevice() = default;

@@ -256,6 +256,7 @@ void Speaker::RenderDueBuffers(std::unique_lock<std::mutex>& lock) {
 
 void Speaker::Run() {
   BlockAsyncSignals();
+  pthread_setname_np(pthread_self(), "tapir-speaker");  // as ps and top show it
 
   bool open = false;
   std::unique_lock lock(mutex_);

@@ -27,8 +27,7 @@ struct SpeakerOptions {
   SoundEnvironment sound{};
   // Silence after which the device is closed, unless kept running.
   std::chrono::milliseconds idle_close{3000};
-  // 5 ms at 48 kHz: SDL's file and dummy drivers wait whole milliseconds per buffer, so with a
-  // whole number of them their stream keeps the clock's pace instead of running ahead of it.
+  // 5 ms at 48 kHz: the ALSA device's period, two of which make its ring of some 10 ms.
   int buffer_samples = 240;
   // Opens the device only when the first tone or KeepRunning(true) asks for it, instead of at
   // once in the background: nothing of the device's library is in memory until sound is wanted,

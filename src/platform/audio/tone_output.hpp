@@ -8,7 +8,8 @@
 
 namespace tapir::platform {
 
-// The program's tone output: the Speaker on SDL2's audio, loaded when the first tone is due, or
+// The program's tone output: the Speaker on an ALSA PCM (`sound.device`, else "default"), its
+// library loaded when the first tone is due, or
 // silence in a build without sound (TAPIR_SOUND=OFF), which also ignores `sound`. The recording
 // that `sound` asks for is made here, so this comes before the terminal is taken over: a name
 // that cannot be recorded to ends the program (ProgramExit, kRecordingStatus) with the terminal

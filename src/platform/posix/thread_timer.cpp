@@ -24,6 +24,9 @@ class AllSignalsBlocked {
   sigset_t saved_;
 };
 
+constexpr std::uint64_t kTicksPerTenSeconds = 182;
+constexpr std::uint64_t kTenSecondsNs = 10'000'000'000ULL;
+
 // The timer whose ticks this thread runs: for ever on the timer's own thread, for the span of a
 // catch-up on another.
 thread_local const ThreadTimer* this_threads_timer = nullptr;
@@ -83,6 +86,8 @@ void ThreadTimer::CatchUp() {
   if (this_threads_timer == this) return;
   std::lock_guard lock(mutex_);
   if (on_time_running_) return;
+  // A reader may come before the thread, which is woken by the same return of the process.
+  NoteStall(sleeper_.Now());
   const std::uint64_t planned = on_time_;
   const std::uint64_t before = next_;
   RunWaitedTicks(on_time_);
@@ -106,11 +111,29 @@ void ThreadTimer::Replan() {
 ThreadTimer::Clock::duration ThreadTimer::Deadline(std::uint64_t n) {
   // 1 / 18.2 s = 10^10 / 182 ns. Whole periods of 182 ticks are exactly 10^10 ns; splitting
   // them off keeps the product far from overflow.
-  constexpr std::uint64_t kTicksPerTenSeconds = 182;
-  constexpr std::uint64_t kTenSecondsNs = 10'000'000'000ULL;
   const std::uint64_t ns = n / kTicksPerTenSeconds * kTenSecondsNs +
                            n % kTicksPerTenSeconds * kTenSecondsNs / kTicksPerTenSeconds;
   return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(ns));
+}
+
+std::uint64_t ThreadTimer::LastDue(Clock::time_point now) const {
+  if (now < start_ + Deadline(1)) return 0;
+  const auto ns = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(now - start_).count());
+  std::uint64_t n = ns / kTenSecondsNs * kTicksPerTenSeconds +
+                    ns % kTenSecondsNs * kTicksPerTenSeconds / kTenSecondsNs;
+  // Deadlines are rounded down to a nanosecond: the estimate is off by one at most.
+  while (start_ + Deadline(n + 1) <= now) ++n;
+  while (n > 1 && start_ + Deadline(n) > now) --n;
+  return n;
+}
+
+void ThreadTimer::NoteStall(Clock::time_point now) {
+  if (on_time_ <= stalled_through_ || start_ + Deadline(on_time_) > now) return;
+  const std::uint64_t last_due = LastDue(now);
+  if (last_due - on_time_ < kStallTicks) return;
+  stalls_.fetch_add(1, std::memory_order_relaxed);
+  stalled_through_ = last_due;
 }
 
 void ThreadTimer::Plan() {
@@ -121,8 +144,10 @@ void ThreadTimer::Plan() {
 void ThreadTimer::RunWaitedTicks(std::uint64_t end) {
   if (next_ >= end) return;
   const Clock::time_point now = sleeper_.Now();
+  const std::uint64_t last_due = LastDue(now);
   RunningTicksOf running(this);
   while (next_ < end && !plan_stale_ && start_ + Deadline(next_) <= now) {
+    overdue_.store(static_cast<std::uint32_t>(last_due - next_), std::memory_order_relaxed);
     routine_.load()->OnTick();
     ++next_;
   }
@@ -130,6 +155,7 @@ void ThreadTimer::RunWaitedTicks(std::uint64_t end) {
 
 void ThreadTimer::Run() {
   this_threads_timer = this;
+  pthread_setname_np(pthread_self(), "tapir-timer");  // as ps and top show it
   std::unique_lock lock(mutex_);
   while (!stopping_) {
     const Clock::time_point due = start_ + Deadline(on_time_);
@@ -145,6 +171,11 @@ void ThreadTimer::Run() {
       Plan();
       continue;
     }
+    const Clock::time_point now = sleeper_.Now();
+    NoteStall(now);
+    const std::uint64_t last_due = LastDue(now);
+    overdue_.store(static_cast<std::uint32_t>(last_due > next_ ? last_due - next_ : 0),
+                   std::memory_order_relaxed);
     on_time_running_ = true;
     lock.unlock();
     routine_.load()->OnTick();

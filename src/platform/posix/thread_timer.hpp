@@ -47,6 +47,10 @@ class SteadySleeper final : public TimerSleeper {
 // CatchUp first, which runs the waited ticks already due in the reader's thread; a tick that
 // must run on time is always the timer thread's. A tick that comes late is run at once, and the
 // ticks it held up follow. The thread runs with every signal blocked.
+//
+// A tick that must run on time and is found a second or more late (kStallTicks) is a stall: the
+// process was stopped or held up as long. Stalls counts them, one for each spell however many
+// ticks it held up.
 class ThreadTimer : public PeriodicTimer {
  public:
   using Clock = TimerSleeper::Clock;
@@ -73,6 +77,11 @@ class ThreadTimer : public PeriodicTimer {
   void CatchUp() override;
   // Asks the routine again, and wakes the thread to sleep until the deadline it now gives.
   void Replan() override;
+  std::uint32_t TicksOverdue() const override { return overdue_.load(std::memory_order_relaxed); }
+  std::uint32_t Stalls() const override { return stalls_.load(std::memory_order_relaxed); }
+
+  // How late a tick that had to run on time is found when the process was held up.
+  static constexpr std::uint32_t kStallTicks = 18;
 
   Clock::time_point Start() const { return start_; }
   // Time from the start to tick n (n >= 1): n / 18.2 seconds, rounded down to a nanosecond.
@@ -85,6 +94,11 @@ class ThreadTimer : public PeriodicTimer {
   void RunWaitedTicks(std::uint64_t end);
   // Sets on_time_ from the routine's answer. REQUIRES: mutex_ held, no tick running.
   void Plan();
+  // The last tick whose deadline has passed at `now`, 0 for none.
+  std::uint64_t LastDue(Clock::time_point now) const;
+  // Counts a stall when the tick that must run on time is found kStallTicks late at `now`, once
+  // for every spell. REQUIRES: mutex_ held
+  void NoteStall(Clock::time_point now);
 
   SteadySleeper steady_;
   TimerSleeper& sleeper_;
@@ -101,6 +115,10 @@ class ThreadTimer : public PeriodicTimer {
   // Set when a tick changed the routine or asked for a new plan; written only by the thread
   // running ticks.
   bool plan_stale_ = false;
+  // The running tick's answer to TicksOverdue, set by whoever runs it.
+  std::atomic<std::uint32_t> overdue_{0};
+  std::atomic<std::uint32_t> stalls_{0};
+  std::uint64_t stalled_through_ = 0;  // the last tick due when the last stall was found
   const Clock::time_point start_;
   std::thread thread_;
 };

@@ -340,5 +340,68 @@ TEST_F(LazyTimerTest, ReplanWakesTheThreadForTheTickTheRoutineNowNames) {
   EXPECT_EQ(routine.runs.size(), 12u);
 }
 
+// The process held up: the ticks of the spell are found due at once. Each tick is told how many
+// after it are due as well, and a tick that had to run on time found a second late or more
+// counts one stall for the spell, found by the thread or by a reader's catch-up, whichever
+// comes first.
+TEST(ThreadTimerStallTest, TicksAreToldHowFarBehindTheyRunAndEachLongHoldUpIsOneStall) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> held_until;  // ticks: the clock jumps from one to the next
+    bool reader_first;                      // a catch-up before the thread runs
+    std::uint32_t stalls;
+  };
+  const Case kCases[] = {
+      {"on time", {}, false, 0},
+      // On-time tick 18 found 15 ticks late, then 17: no stall.
+      {"less than a second late", {33, 35}, false, 0},
+      {"a second late", {36}, false, 1},
+      {"a second late, found by a reader", {36}, true, 1},
+      {"an hour late", {65'520}, false, 1},
+      {"held up twice", {100, 300}, false, 2},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    VirtualSleeper sleeper;
+    TimeOfDayCounter counter{0};
+    ThreadTimer timer{&counter, &sleeper};
+    EveryNthOnTime routine(&counter, 6, sleeper);
+    std::vector<std::uint32_t> overdue;
+    routine.during_tick = [&] { overdue.push_back(timer.TicksOverdue()); };
+    timer.SetRoutine(&routine);
+    sleeper.Settle();
+    // Up to tick 12 on time, then each spell, then 60 ticks on time.
+    std::uint32_t tick = 0;
+    const auto to = [&](std::uint32_t n) { sleeper.AdvanceTo(timer.Start() + ThreadTimer::Deadline(n)); };
+    for (; tick < 12; ++tick) to(tick + 1);
+    std::vector<std::uint32_t> expected(12, 0);
+    for (std::size_t i = 0; i < 12; ++i) expected[i] = 5 - i % 6;  // waited ticks run at the 6th
+    for (const std::uint32_t until : c.held_until) {
+      sleeper.Hold(true);
+      sleeper.AdvanceTo(timer.Start() + ThreadTimer::Deadline(until));
+      if (c.reader_first) timer.CatchUp();
+      sleeper.Hold(false);
+      sleeper.Settle();
+      timer.CatchUp();
+      for (std::uint32_t n = tick + 1; n <= until; ++n) expected.push_back(until - n);
+      tick = until;
+    }
+    const std::uint32_t tick_after_spells = tick;
+    const std::uint32_t end = (tick + 60) / 6 * 6;
+    for (; tick < end; ++tick) to(tick + 1);
+    timer.CatchUp();
+    for (std::uint32_t n = tick_after_spells + 1; n <= end; ++n) expected.push_back(n % 6 == 0 ? 0 : 6 - n % 6);
+    ASSERT_EQ(counter.Ticks(), end);
+    EXPECT_EQ(timer.Stalls(), c.stalls);
+    // Where each spell ended, the ticks due told how many came after them.
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      if (overdue[i] != expected[i]) {
+        ADD_FAILURE() << "tick " << i + 1 << " was told " << overdue[i] << ", not " << expected[i];
+        break;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tapir::platform

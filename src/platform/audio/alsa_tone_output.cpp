@@ -1,6 +1,6 @@
 #include <memory>
 
-#include "platform/audio/sdl_audio_device.hpp"
+#include "platform/audio/alsa_audio_device.hpp"
 #include "platform/audio/speaker.hpp"
 #include "platform/audio/tone_output.hpp"
 
@@ -8,9 +8,9 @@ namespace tapir::platform {
 
 std::unique_ptr<ToneGenerator> OpenToneOutput(const SoundEnvironment& sound,
                                               ToneOutputNotes& notes) {
-  // SDL is loaded when the first tone is due, not at start-up.
+  // libasound is loaded when the first tone is due, not at start-up.
   return std::make_unique<Speaker>(
-      std::make_unique<SdlAudioDevice>(),
+      std::make_unique<AlsaAudioDevice>(sound.device),
       SpeakerOptions{.sound = sound,
                      .open_on_first_tone = true,
                      .recording_stop = &notes.recording_stop,
