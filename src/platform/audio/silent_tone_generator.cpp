@@ -8,8 +8,8 @@ namespace tapir::platform {
 
 void SilentToneGenerator::DelayMs(std::uint16_t ms) {
   // A wait of a stop check's interval or more holds the program up: it takes the arrived keys.
-  WaitPreciselyUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms), true,
-                     ms >= kKeyServingWaitMs ? keyboard_ : nullptr);
+  WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms), ForegroundWaitEnd(ms),
+            true, ms >= kKeyServingWaitMs ? keyboard_ : nullptr);
 }
 
 }  // namespace tapir::platform

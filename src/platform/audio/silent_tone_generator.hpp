@@ -12,7 +12,7 @@ class SilentToneGenerator : public ToneGenerator {
  public:
   void StartTone(std::uint16_t /*hz*/) override {}
   void StopTone() override {}
-  // Waits the time on the steady clock as the speaker does (WaitPreciselyUntil); returns early
+  // Waits the time on the steady clock as the speaker does (precise_wait.hpp); returns early
   // once a stop is requested (stop_request.hpp). The keyboard served takes its keys every 10 ms
   // of a wait as long or longer.
   void DelayMs(std::uint16_t ms) override;

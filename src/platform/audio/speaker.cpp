@@ -78,6 +78,7 @@ void Speaker::DelayMs(std::uint16_t ms) {
   const std::int64_t wait_ns = std::int64_t{ms} * 1'000'000;
   // A wait of a stop check's interval or more holds the program up: it takes the arrived keys.
   Keyboard* const keyboard = ms >= kKeyServingWaitMs ? keyboard_ : nullptr;
+  const WaitEnd wait_end = ForegroundWaitEnd(ms);
   std::unique_lock lock(mutex_);
   const std::int64_t start = WaitStart(Voice::kForeground);
   const std::int64_t held_at_start = hold_.HeldUntil(start);
@@ -98,7 +99,7 @@ void Speaker::DelayMs(std::uint16_t ms) {
       return;
     }
     lock.unlock();
-    clock_.WaitUntil(end, true, keyboard);
+    clock_.WaitUntil(end, wait_end, true, keyboard);
     lock.lock();
   }
 }
@@ -111,7 +112,8 @@ void Speaker::TimerRoutineTone::DelayMs(std::uint16_t ms) {
   // wakes too late for the stream.
   if (after_start) speaker_.Queue({end, 0, Voice::kTimerRoutine, true});
   lock.unlock();
-  speaker_.clock_.WaitUntil(end, false, nullptr);
+  // On time: a foreground wait that the beat holds up goes on once this one has ended.
+  speaker_.clock_.WaitUntil(end, WaitEnd::kOnTime, false, nullptr);
   lock.lock();
   speaker_.marks_[Index(Voice::kTimerRoutine)].waited_until_ns = end;
 }

@@ -2,8 +2,6 @@
 
 #include <chrono>
 
-#include "platform/audio/precise_wait.hpp"
-
 namespace tapir::platform {
 
 namespace {
@@ -20,8 +18,9 @@ std::int64_t SteadySpeakerClock::Now() {
       .count();
 }
 
-void SteadySpeakerClock::WaitUntil(std::int64_t deadline_ns, bool stoppable, Keyboard* keyboard) {
-  WaitPreciselyUntil(TimePoint(deadline_ns), stoppable, keyboard);
+void SteadySpeakerClock::WaitUntil(std::int64_t deadline_ns, WaitEnd end, bool stoppable,
+                                   Keyboard* keyboard) {
+  platform::WaitUntil(TimePoint(deadline_ns), end, stoppable, keyboard);
 }
 
 void SteadySpeakerClock::Sleep(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,

@@ -5,6 +5,7 @@
 #include <limits>
 #include <mutex>
 
+#include "platform/audio/precise_wait.hpp"
 #include "platform/ports.hpp"
 
 namespace tapir::platform {
@@ -17,10 +18,11 @@ class SpeakerClock {
 
   virtual ~SpeakerClock() = default;
   virtual std::int64_t Now() = 0;
-  // A tone's wait, with no lock held: returns at deadline_ns and never before. A stoppable one
-  // returns early once a stop is requested (stop_request.hpp). The keyboard, if any, takes the
-  // keys that arrived as the wait goes.
-  virtual void WaitUntil(std::int64_t deadline_ns, bool stoppable, Keyboard* keyboard) = 0;
+  // A tone's wait, with no lock held: returns at deadline_ns, or with kOnWaking when its thread
+  // is woken after it, and never before. A stoppable one returns early once a stop is requested
+  // (stop_request.hpp). The keyboard, if any, takes the keys that arrived as the wait goes.
+  virtual void WaitUntil(std::int64_t deadline_ns, WaitEnd end, bool stoppable,
+                         Keyboard* keyboard) = 0;
   // Releases `lock`, waits on `cv` until a Notify(cv) or the time due_ns (kNever: none), and takes
   // `lock` again. May return early.
   virtual void Sleep(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
@@ -29,11 +31,12 @@ class SpeakerClock {
   virtual void Notify(std::condition_variable& cv) = 0;
 };
 
-// The steady clock: the precise wait (WaitPreciselyUntil) and the condition variables' own.
+// The steady clock: the tone's wait of precise_wait.hpp and the condition variables' own.
 class SteadySpeakerClock final : public SpeakerClock {
  public:
   std::int64_t Now() override;
-  void WaitUntil(std::int64_t deadline_ns, bool stoppable, Keyboard* keyboard) override;
+  void WaitUntil(std::int64_t deadline_ns, WaitEnd end, bool stoppable,
+                 Keyboard* keyboard) override;
   void Sleep(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
              std::int64_t due_ns) override;
   void Notify(std::condition_variable& cv) override { cv.notify_all(); }

@@ -41,7 +41,8 @@ class VirtualSpeakerClock final : public platform::SpeakerClock {
   std::int64_t Now() override { return now_.load(); }
 
   // The keyboard takes its keys once, as the wait begins.
-  void WaitUntil(std::int64_t deadline_ns, bool stoppable, platform::Keyboard* keyboard) override {
+  void WaitUntil(std::int64_t deadline_ns, platform::WaitEnd /*end*/, bool stoppable,
+                 platform::Keyboard* keyboard) override {
     if (keyboard != nullptr) keyboard->TakeArrivedKeys();
     std::unique_lock lock(mutex_);
     Block({.due = deadline_ns, .stoppable = stoppable});

@@ -38,27 +38,41 @@ TEST(PreciseWaitTest, SpunStretchFollowsTheWakeUpsLatenessWithinItsBounds) {
 }
 
 TEST(PreciseWaitTest, NeverReturnsBeforeItsDeadline) {
-  for (bool stoppable : {false, true}) {
-    for (int us : {-1000, 0, 50, 1000, 5000}) {
-      SCOPED_TRACE(testing::Message() << us << " us, stoppable " << stoppable);
-      const auto deadline = steady_clock::now() + microseconds(us);
-      WaitPreciselyUntil(deadline, stoppable);
-      EXPECT_GE(steady_clock::now(), deadline);
+  for (WaitEnd end : {WaitEnd::kOnTime, WaitEnd::kOnWaking}) {
+    for (bool stoppable : {false, true}) {
+      // 15 ms: past a stoppable wait's first slice.
+      for (int us : {-1000, 0, 50, 1000, 5000, 15000}) {
+        SCOPED_TRACE(testing::Message() << us << " us, stoppable " << stoppable << ", on "
+                                        << (end == WaitEnd::kOnTime ? "time" : "waking"));
+        const auto deadline = steady_clock::now() + microseconds(us);
+        WaitUntil(deadline, end, stoppable);
+        EXPECT_GE(steady_clock::now(), deadline);
+      }
     }
   }
 }
 
+TEST(PreciseWaitTest, OnlyTheClicksWaitEndsOnWaking) {
+  EXPECT_EQ(ForegroundWaitEnd(1), WaitEnd::kOnWaking);
+  EXPECT_EQ(ForegroundWaitEnd(kKeyServingWaitMs - 1), WaitEnd::kOnWaking);
+  for (int ms : {kKeyServingWaitMs, 20, 100, 500})
+    EXPECT_EQ(ForegroundWaitEnd(ms), WaitEnd::kOnTime);
+}
+
 TEST(PreciseWaitTest, OnlyAStoppableWaitEndsOnARequestedStop) {
-  std::future<void> minute = std::async(std::launch::async, [] {
-    WaitPreciselyUntil(steady_clock::now() + std::chrono::minutes(1), true);
-  });
-  RequestStop(143);
-  // Within a slice of 10 ms; the bound only keeps a failure from waiting the minute.
-  EXPECT_EQ(minute.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-  const auto deadline = steady_clock::now() + milliseconds(20);
-  WaitPreciselyUntil(deadline, false);
-  EXPECT_GE(steady_clock::now(), deadline);
-  ClearStopRequest();
+  for (WaitEnd end : {WaitEnd::kOnTime, WaitEnd::kOnWaking}) {
+    SCOPED_TRACE(end == WaitEnd::kOnTime ? "on time" : "on waking");
+    std::future<void> minute = std::async(std::launch::async, [end] {
+      WaitUntil(steady_clock::now() + std::chrono::minutes(1), end, true);
+    });
+    RequestStop(143);
+    // Within a slice of 10 ms; the bound only keeps a failure from waiting the minute.
+    EXPECT_EQ(minute.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    const auto deadline = steady_clock::now() + milliseconds(20);
+    WaitUntil(deadline, end, false);
+    EXPECT_GE(steady_clock::now(), deadline);
+    ClearStopRequest();
+  }
 }
 
 }  // namespace
