@@ -40,11 +40,13 @@ class VirtualSpeakerClock final : public platform::SpeakerClock {
 
   std::int64_t Now() override { return now_.load(); }
 
-  // The keyboard takes its keys once, as the wait begins.
-  void WaitUntil(std::int64_t deadline_ns, platform::WaitEnd /*end*/, bool stoppable,
+  // The keyboard takes its keys once, as the wait begins. Either end is at the deadline: a
+  // thread woken late is what HoldWaits gives.
+  void WaitUntil(std::int64_t deadline_ns, platform::WaitEnd end, bool stoppable,
                  platform::Keyboard* keyboard) override {
     if (keyboard != nullptr) keyboard->TakeArrivedKeys();
     std::unique_lock lock(mutex_);
+    wait_ends_.push_back(end);
     Block({.due = deadline_ns, .stoppable = stoppable});
     while (!Ends(blocked_[std::this_thread::get_id()])) {
       moved_.wait_for(lock, std::chrono::milliseconds(1));
@@ -91,6 +93,12 @@ class VirtualSpeakerClock final : public platform::SpeakerClock {
       std::lock_guard lock(*mutex);
       cv->notify_all();
     }
+  }
+
+  // How each tone's wait so far was asked to end, in order; forgotten once read.
+  std::vector<platform::WaitEnd> TakeWaitEnds() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(wait_ends_, {});
   }
 
   // While held, a tone's wait does not end at its deadline: its thread wakes late.
@@ -167,6 +175,7 @@ class VirtualSpeakerClock final : public platform::SpeakerClock {
   std::map<std::thread::id, Wait> blocked_;
   long threads_ = 0;
   bool held_ = false;
+  std::vector<platform::WaitEnd> wait_ends_;
 };
 
 // The card behind FakeAudioDevice. Each Pull takes one buffer from the speaker while the device

@@ -52,13 +52,6 @@ TEST(PreciseWaitTest, NeverReturnsBeforeItsDeadline) {
   }
 }
 
-TEST(PreciseWaitTest, OnlyTheClicksWaitEndsOnWaking) {
-  EXPECT_EQ(ForegroundWaitEnd(1), WaitEnd::kOnWaking);
-  EXPECT_EQ(ForegroundWaitEnd(kKeyServingWaitMs - 1), WaitEnd::kOnWaking);
-  for (int ms : {kKeyServingWaitMs, 20, 100, 500})
-    EXPECT_EQ(ForegroundWaitEnd(ms), WaitEnd::kOnTime);
-}
-
 TEST(PreciseWaitTest, OnlyAStoppableWaitEndsOnARequestedStop) {
   for (WaitEnd end : {WaitEnd::kOnTime, WaitEnd::kOnWaking}) {
     SCOPED_TRACE(end == WaitEnd::kOnTime ? "on time" : "on waking");

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/audio/fake_audio_device.hpp"
+#include "platform/audio/precise_wait.hpp"
 #include "platform/audio/tone_renderer.hpp"
 #include "platform/program_exit.hpp"
 #include "platform/stop_request.hpp"
@@ -476,6 +477,34 @@ class CountingKeyboard : public Keyboard {
   void TakeArrivedKeys() override { ++taken; }
   std::atomic<int> taken = 0;
 };
+
+TEST(SpeakerTest, OnlyTheClicksWaitEndsOnWakingTheOthersOnTime) {
+  // The click comes with every key, and its tone's length is set by its stamps, so its wait ends
+  // whenever its thread wakes; a beep or a warning, which a beat may hold up, and the beat, on
+  // whose end a held-up wait goes on, end on time.
+  struct Case {
+    const char* name;
+    std::uint16_t ms;
+    bool timer_routine;
+    WaitEnd end;
+  };
+  const Case kCases[] = {
+      {"the click", 1, false, WaitEnd::kOnWaking},
+      {"the shortest wait that holds the program up", kKeyServingWaitMs, false, WaitEnd::kOnTime},
+      {"the error beep", 100, false, WaitEnd::kOnTime},
+      {"the warning", 500, false, WaitEnd::kOnTime},
+      {"a beat", 20, true, WaitEnd::kOnTime},
+  };
+  Machine m;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::thread voice = m.Start([&](ToneGenerator& tone) { tone.DelayMs(c.ms); },
+                                c.timer_routine ? m.timer() : m.speaker());
+    m.RunFor(c.ms * kMs);
+    voice.join();
+    EXPECT_EQ(m.clock().TakeWaitEnds(), std::vector<WaitEnd>{c.end});
+  }
+}
 
 TEST(SpeakerTest, AForegroundWaitHasTheKeyboardTakeItsKeysAsItGoesAndAClickHasNot) {
   Machine m;
