@@ -24,12 +24,26 @@ struct Language {
 };
 
 const Language kLanguages[] = {
-    {"eng", 0.70}, {"deu", 0.50}, {"fra", 0.50}, {"spa", 0.50}, {"ita", 0.50},
-    {"por", 0.50}, {"pol", 0.50}, {"rus", 0.50}, {"nld", 0.50}, {"swe", 0.50},
-    {"dan", 0.50}, {"nob", 0.50},
+    {"eng", 0.70},
+    {"deu", 0.50},
+    {"fra", 0.50},
+    {"spa", 0.50},
+    {"ita", 0.50},
+    {"por", 0.50},
+    {"pol", 0.50},
+    {"rus", 0.50},
+    {"nld", 0.50},
+    {"swe", 0.50},
+    {"dan", 0.50},
+    {"nob", 0.50},
     // Finnish builds long words of many endings, which four letters of context compose into
     // forms that are mostly no words: some 30 % are.
-    {"fin", 0.28}, {"ces", 0.50}, {"hun", 0.50}, {"ron", 0.50}, {"tur", 0.50}, {"ell", 0.50},
+    {"fin", 0.28},
+    {"ces", 0.50},
+    {"hun", 0.50},
+    {"ron", 0.50},
+    {"tur", 0.50},
+    {"ell", 0.50},
     {"ukr", 0.50},
 };
 

@@ -33,18 +33,30 @@ struct Language {
 };
 
 const Language kLanguages[] = {
-    {"eng", {0.60, 0.60, 0.50}}, {"deu", {0.55, 0.40, 0.50}}, {"fra", {0.50, 0.40, 0.50}},
-    {"spa", {0.70, 0.45, 0.40}}, {"ita", {0.65, 0.40, 0.40}}, {"por", {0.60, 0.50, 0.35}},
-    {"pol", {0.55, 0.45, 0.45}}, {"rus", {0.35, 0.20, 0.45}}, {"nld", {0.55, 0.65, 0.55}},
-    {"dan", {0.30, 0.55, 0.50}}, {"nob", {0.50, 0.40, 0.55}}, {"ces", {0.50, 0.40, 0.30}},
-    {"ron", {0.30, 0.50, 0.35}}, {"tur", {0.40, 0.30, 0.35}}, {"ukr", {0.30, 0.25, 0.50}},
+    {"eng", {0.60, 0.60, 0.50}},
+    {"deu", {0.55, 0.40, 0.50}},
+    {"fra", {0.50, 0.40, 0.50}},
+    {"spa", {0.70, 0.45, 0.40}},
+    {"ita", {0.65, 0.40, 0.40}},
+    {"por", {0.60, 0.50, 0.35}},
+    {"pol", {0.55, 0.45, 0.45}},
+    {"rus", {0.35, 0.20, 0.45}},
+    {"nld", {0.55, 0.65, 0.55}},
     // The home row alone, with e, makes few Swedish words: most want r, n or t.
     {"swe", {0.10, 0.35, 0.40}},
-    // Long words of many endings, as in the composed text of the whole alphabet.
-    {"fin", {0.25, 0.25, 0.20}}, {"hun", {0.25, 0.25, 0.20}},
+    {"dan", {0.30, 0.55, 0.50}},
+    {"nob", {0.50, 0.40, 0.55}},
+    // Long words of many endings, as in the text composed from the whole alphabet.
+    {"fin", {0.25, 0.25, 0.20}},
+    {"ces", {0.50, 0.40, 0.30}},
+    // No n nor z (of sz and zs) before 17 and 18 letters.
+    {"hun", {0.25, 0.25, 0.20}},
+    {"ron", {0.30, 0.50, 0.35}},
+    {"tur", {0.40, 0.30, 0.35}},
     // Nearly every Greek word of two syllables or more carries an accent, and the accented
     // vowels, typed with a dead key, come late in the plan, as does the final sigma.
     {"ell", {0.15, 0.10, 0.30}},
+    {"ukr", {0.30, 0.25, 0.50}},
 };
 
 void PrintTo(const Language& language, std::ostream* out) { *out << language.name; }

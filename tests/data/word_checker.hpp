@@ -195,8 +195,8 @@ class WordChecker {
     const bool hunspell = dictionary.checker == Checker::kHunspell;
     const std::string list_file = std::string(dictionary.word_list) + (hunspell ? ".dic" : "");
     if (dictionary.checker != Checker::kVoikko && !std::filesystem::exists(list_file)) {
-      missing_ = "The word list " + list_file +
-                 " is missing; install it with: apt-get install " + dictionary.package;
+      missing_ = "The word list " + list_file + " is missing; install it with: apt-get install " +
+                 dictionary.package;
       return;
     }
     switch (dictionary.checker) {
@@ -207,8 +207,8 @@ class WordChecker {
         break;
       case Checker::kHunspell:
 #if TAPIR_HAVE_HUNSPELL
-        speller_ = std::make_unique<Hunspell>(
-            (std::string(dictionary.word_list) + ".aff").c_str(), list_file.c_str());
+        speller_ = std::make_unique<Hunspell>((std::string(dictionary.word_list) + ".aff").c_str(),
+                                              list_file.c_str());
         known_ = [this](const std::string& w) {
           return speller_->spell(dictionary_.dictionary_encoding == nullptr
                                      ? w
