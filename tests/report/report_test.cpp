@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "platform/code_page.hpp"
@@ -20,10 +21,11 @@ namespace {
 constexpr platform::HistoryTime kNow{1797782400000, 60};
 constexpr std::int64_t kToday = 20807;
 
+// The picture, and an order of lessons, for the qwerty layout only.
 KeyboardFor QwertyOnly() {
   return [](const std::string&, const std::string& layout) -> std::optional<KeyboardLook> {
     if (layout != "qwerty") return std::nullopt;
-    return KeyboardLook{langdata::LanguageTexts{}, &platform::kCodePage437};
+    return KeyboardLook{langdata::LanguageTexts{}, &platform::kCodePage437, U"asdfjklerio"};
   };
 }
 
@@ -52,6 +54,10 @@ void ExpectFits80(const std::string& text) {
 class FixtureReport : public ::testing::Test {
  protected:
   void SetUp() override { support::MakeDatabase(dir_ / "history.sqlite3", support::HistoryFixtureSql()); }
+  void WithLessons() {
+    std::filesystem::remove(dir_ / "history.sqlite3");
+    support::MakeDatabase(dir_ / "history.sqlite3", support::LessonsFixtureSql());
+  }
 
   std::string Report(const platform::HistoryQuery& query, ReportOptions options) {
     std::string error;
@@ -86,6 +92,31 @@ TEST_F(FixtureReport, MatchesItsGoldenPictureInEveryPlotStyle) {
     ExpectFits80(text);
     support::ExpectGoldenPicture("screen:\n" + text, c.golden);
   }
+}
+
+TEST_F(FixtureReport, ShowsTheLessonsOfAHistoryThatKeepsThem) {
+  WithLessons();
+  struct Case {
+    const char* golden;
+    PlotStyle plot;
+  };
+  for (const Case& c : {Case{"report_lessons_blocks", PlotStyle::kBlocks},
+                        Case{"report_lessons_ascii", PlotStyle::kAscii}}) {
+    SCOPED_TRACE(c.golden);
+    const std::string text =
+        Report({}, {.Plot = c.plot, .Colour = false, .Now = kNow, .Keyboard = QwertyOnly()});
+    ExpectFits80(text);
+    support::ExpectGoldenPicture("screen:\n" + text, c.golden);
+  }
+  // Narrowed to the last day: the lessons as they are now, the ladder's days of that day only.
+  const std::string ladder_day = "  2026-12-19       3                10 → 8       2       1";
+  const std::string all = Report({}, {.Now = kNow, .Keyboard = QwertyOnly()});
+  const std::string last =
+      Report({std::nullopt, kToday}, {.Now = kNow, .Keyboard = QwertyOnly(), .Narrowed = "today"});
+  EXPECT_NE(all.find(ladder_day), std::string::npos) << all;
+  EXPECT_EQ(last.find(ladder_day), std::string::npos) << last;
+  EXPECT_NE(last.find("Letters unlocked  8 of 11: a s d f j k l e"), std::string::npos) << last;
+  EXPECT_NE(last.find("  no such line yet"), std::string::npos) << last;
 }
 
 TEST_F(FixtureReport, ColoursOnlyWhenAskedAndStillFits) {
