@@ -119,6 +119,17 @@ struct Group {
   std::optional<platform::StoredLesson> lesson;
   std::map<std::int64_t, LessonDay> lesson_days;
   std::int32_t lesson_tempo = 0;  // the last lesson line's
+  std::vector<platform::HistoryTime> session_starts;  // in the order recorded
+
+  // The local time's offset at a moment: that of the last session begun by then (the first
+  // session's before any), so that the lessons' moments read as the lines' do.
+  std::int32_t OffsetAt(std::int64_t utc_ms, std::int32_t otherwise) const {
+    std::int32_t offset = session_starts.empty() ? otherwise : session_starts.front().OffsetMinutes;
+    for (const platform::HistoryTime& start : session_starts) {
+      if (start.UnixMilliseconds <= utc_ms) offset = start.OffsetMinutes;
+    }
+    return offset;
+  }
 
   int Slot(char32_t c) {
     int* slot = nullptr;
@@ -144,6 +155,7 @@ class Collector final : public platform::HistoryVisitor {
   void Session(const platform::StoredSession& session) override {
     Group& group = GroupOf(session.Language, session.Layout);
     group.alphabet_title = session.AlphabetTitle;
+    group.session_starts.push_back(session.Start);
     session_group_[session.Id] = &group;
   }
 
@@ -714,7 +726,7 @@ void WriteBeat(Writer& w, const Group& g) {
   }
 }
 
-// The local date and time of a UTC moment, at the offset the report is made in.
+// The local date and time of a UTC moment at the offset.
 std::string MomentText(std::int64_t utc_ms, std::int32_t offset_minutes) {
   const platform::HistoryTime time{utc_ms, offset_minutes};
   const std::int64_t local = utc_ms + std::int64_t{offset_minutes} * 60000;
@@ -743,7 +755,9 @@ void WriteLessons(Writer& w, const Group& g) {
     }
     return text;
   };
-  const std::int32_t offset = w.Options().Now.OffsetMinutes;
+  const auto local = [&](std::int64_t utc_ms) {
+    return platform::HistoryTime{utc_ms, g.OffsetAt(utc_ms, w.Options().Now.OffsetMinutes)};
+  };
   w.Heading("Lessons");
   std::string unlocked = Int(static_cast<std::uint64_t>(std::max<std::int64_t>(lesson.Unlocked, 0)));
   if (!order.empty()) unlocked += " of " + Int(order.size()) + ": " + letters(0, lesson.Unlocked);
@@ -752,7 +766,7 @@ void WriteLessons(Writer& w, const Group& g) {
     w.Line("  " + Left("Newest letter", 18) + letters(lesson.Unlocked - 1, lesson.Unlocked));
   }
   if (lesson.StartedMs > 0) {
-    w.Line("  " + Left("Started over", 18) + MomentText(lesson.StartedMs, offset));
+    w.Line("  " + Left("Started over", 18) + MomentText(lesson.StartedMs, local(lesson.StartedMs).OffsetMinutes));
   }
   if (lesson.BeatPeriod > 0) {
     w.Line("  " + Left("Tempo now", 18) + TempoText(lesson.BeatPeriod) + ", " +
@@ -774,13 +788,13 @@ void WriteLessons(Writer& w, const Group& g) {
     const std::string added = u.Unlocked > before && before > 0
                                   ? "+ " + letters(before, u.Unlocked)
                                   : letters(0, u.Unlocked);
-    w.Line("  " + Left(MomentText(u.ReachedMs, offset), 20) + Right(Int(static_cast<std::uint64_t>(u.Unlocked)), 4) +
+    w.Line("  " + Left(MomentText(u.ReachedMs, local(u.ReachedMs).OffsetMinutes), 20) + Right(Int(static_cast<std::uint64_t>(u.Unlocked)), 4) +
            "  " + added);
     before = u.Unlocked;
   }
   if (!unlocks.empty()) {
     // The count at the end of each day, from the first unlock to today.
-    const auto day_of = [&](std::int64_t ms) { return platform::LocalDay({ms, offset}); };
+    const auto day_of = [&](std::int64_t ms) { return platform::LocalDay(local(ms)); };
     const std::int64_t first = day_of(unlocks.front().ReachedMs);
     const std::int64_t last =
         std::max(day_of(unlocks.back().ReachedMs), platform::LocalDay(w.Options().Now));
