@@ -746,7 +746,14 @@ std::string TempoText(std::int32_t ticks) {
 void WriteLessons(Writer& w, const Group& g) {
   if (!g.lesson) return;
   const platform::StoredLesson& lesson = *g.lesson;
-  const std::u32string order = g.keyboard ? g.keyboard->LessonOrder : std::u32string();
+  // The letters are named from the plan only while it holds every letter unlocked: a plan that
+  // has changed since (the language's files) would name others.
+  std::u32string order = g.keyboard ? g.keyboard->LessonOrder : std::u32string();
+  std::int64_t most = lesson.Unlocked;
+  for (const platform::StoredLessonUnlock& u : lesson.Unlocks) {
+    if (u.ReachedMs >= lesson.StartedMs) most = std::max(most, u.Unlocked);
+  }
+  if (most > static_cast<std::int64_t>(order.size())) order.clear();
   const auto letters = [&](std::int64_t from, std::int64_t to) {
     std::string text;
     for (std::int64_t i = std::max<std::int64_t>(from, 0);
@@ -785,9 +792,9 @@ void WriteLessons(Writer& w, const Group& g) {
   if (unlocks.empty()) w.Line("  none yet");
   std::int64_t before = 0;
   for (const platform::StoredLessonUnlock& u : unlocks) {
-    const std::string added = u.Unlocked > before && before > 0
-                                  ? "+ " + letters(before, u.Unlocked)
-                                  : letters(0, u.Unlocked);
+    std::string added = u.Unlocked > before && before > 0 ? letters(before, u.Unlocked)
+                                                          : letters(0, u.Unlocked);
+    if (!added.empty() && u.Unlocked > before && before > 0) added = "+ " + added;
     w.Line("  " + Left(MomentText(u.ReachedMs, local(u.ReachedMs).OffsetMinutes), 20) + Right(Int(static_cast<std::uint64_t>(u.Unlocked)), 4) +
            "  " + added);
     before = u.Unlocked;
