@@ -67,6 +67,28 @@ std::string SqliteHistoryReader::Read(const HistoryQuery& query, HistoryVisitor&
                        .AlphabetTitle = sessions.Text(4),
                        .Layout = sessions.Text(5)});
     }
+    // A history older than the lessons has no table of them.
+    if (db.QueryInteger("SELECT count(*) FROM sqlite_master WHERE name = 'lesson_unlock'") > 0) {
+      SqliteStatement lessons = db.Prepare(
+          "SELECT language, layout, unlocked, tempo, good_lines, started_ms FROM lesson "
+          "WHERE ?1 IS NULL OR language = ?1 ORDER BY language, layout");
+      BindQuery(lessons, query, false);
+      SqliteStatement unlocks = db.Prepare(
+          "SELECT unlocked, reached_ms FROM lesson_unlock WHERE language = ? AND layout = ? "
+          "ORDER BY reached_ms, rowid");
+      while (lessons.Step()) {
+        StoredLesson lesson{.Language = lessons.Text(0),
+                            .Layout = lessons.Text(1),
+                            .Unlocked = lessons.Integer(2),
+                            .BeatPeriod = static_cast<std::int32_t>(lessons.Integer(3)),
+                            .GoodLines = static_cast<std::int32_t>(lessons.Integer(4)),
+                            .StartedMs = lessons.Integer(5)};
+        unlocks.Bind(1, std::string_view(lesson.Language)).Bind(2, std::string_view(lesson.Layout));
+        while (unlocks.Step()) lesson.Unlocks.push_back({unlocks.Integer(0), unlocks.Integer(1)});
+        unlocks.Reset();
+        visitor.Lesson(lesson);
+      }
+    }
     // The local day's bound is widened by a day so that the index on ended_ms is used; the exact
     // test is on each line's own local time.
     SqliteStatement lines = db.Prepare(
