@@ -99,10 +99,10 @@ std::string SqliteHistoryReader::Read(const HistoryQuery& query, HistoryVisitor&
         "(l.ended_ms >= ?2 - 86400000 AND l.ended_ms + l.ended_offset * 60000 >= ?2)) "
         "ORDER BY l.id");
     BindQuery(lines, query, true);
+    std::vector<HistoryKey> keys;
     while (lines.Step()) {
       line_id = lines.Integer(0);
-      const auto keys = DecodeHistoryKeys(lines.Blob(14));
-      if (!keys) return "the practice history " + path_ + " holds a damaged line (" +
+      if (!DecodeHistoryKeysInto(lines.Blob(14), keys)) return "the practice history " + path_ + " holds a damaged line (" +
                         std::to_string(line_id) + ")";
       const std::string text = lines.Text(4);
       const StoredLine line{.Id = line_id,
@@ -118,7 +118,7 @@ std::string SqliteHistoryReader::Read(const HistoryQuery& query, HistoryVisitor&
                             .Ticks = lines.Integer(11),
                             .MetronomeOn = lines.Integer(12) != 0,
                             .MetronomeTempo = static_cast<std::int32_t>(lines.Integer(13))};
-      visitor.Line(line, *keys);
+      visitor.Line(line, keys);
     }
   } catch (const SqliteError& error) {
     return "the practice history " + path_ + " cannot be read: " + error.what();
