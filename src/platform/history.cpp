@@ -18,36 +18,27 @@ void PutVarint(std::vector<std::uint8_t>& out, std::uint64_t value) {
   out.push_back(static_cast<std::uint8_t>(value));
 }
 
-class Reader {
- public:
-  explicit Reader(std::span<const std::uint8_t> blob) : blob_(blob) {}
-  bool AtEnd() const { return next_ == blob_.size(); }
-
-  // A varint of at most `limit`; nothing when cut short, longer than needed or above limit.
-  std::optional<std::uint64_t> Varint(std::uint64_t limit) {
-    // Most values take one byte.
-    if (next_ < blob_.size() && blob_[next_] < 0x80) {
-      const std::uint64_t byte = blob_[next_++];
-      if (byte > limit) return std::nullopt;
-      return byte;
-    }
-    std::uint64_t value = 0;
-    // Every value kept fits 32 bits, so five bytes at most.
-    for (unsigned shift = 0; shift < 35 && next_ < blob_.size(); shift += 7) {
-      const std::uint8_t byte = blob_[next_++];
-      value |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
-      if ((byte & 0x80) == 0) {
-        if ((byte == 0 && shift > 0) || value > limit) return std::nullopt;
-        return value;
-      }
-    }
-    return std::nullopt;
+// Reads a varint of at most `limit` at `next`, moving it on; false when cut short, longer than
+// needed or above the limit. Every value kept fits 32 bits, so five bytes at most.
+inline bool ReadVarint(const std::uint8_t*& next, const std::uint8_t* end, std::uint32_t limit,
+                       std::uint32_t& value) {
+  // Most values take one byte.
+  if (next < end && *next < 0x80) {
+    value = *next++;
+    return value <= limit;
   }
-
- private:
-  std::span<const std::uint8_t> blob_;
-  std::size_t next_ = 0;
-};
+  std::uint64_t sum = 0;
+  for (unsigned shift = 0; shift < 35 && next < end; shift += 7) {
+    const std::uint8_t byte = *next++;
+    sum |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
+    if ((byte & 0x80) == 0) {
+      if ((byte == 0 && shift > 0) || sum > limit) return false;
+      value = static_cast<std::uint32_t>(sum);
+      return true;
+    }
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -70,39 +61,43 @@ std::vector<std::uint8_t> EncodeHistoryKeys(std::span<const HistoryKey> keys) {
   return out;
 }
 
+bool DecodeHistoryKeysInto(std::span<const std::uint8_t> blob, std::vector<HistoryKey>& keys) {
+  keys.clear();
+  if (blob.empty() || blob[0] != kKeysFormat) return false;
+  constexpr std::uint32_t kCodePoint = 0x10ffff;
+  constexpr std::uint32_t kU32 = std::numeric_limits<std::uint32_t>::max();
+  const std::uint8_t* next = blob.data() + 1;
+  const std::uint8_t* const end = blob.data() + blob.size();
+  while (next < end) {
+    HistoryKey& key = keys.emplace_back();
+    std::uint32_t flags = 0;
+    std::uint32_t value = 0;
+    if (!ReadVarint(next, end, kWrong | kTimed | kBeat, flags) ||
+        !ReadVarint(next, end, kCodePoint, value)) {
+      return false;
+    }
+    key.Expected = static_cast<char32_t>(value);
+    key.Timed = (flags & kTimed) != 0;
+    if (flags & kWrong) {
+      if (!ReadVarint(next, end, kCodePoint, value)) return false;
+      key.Typed = static_cast<char32_t>(value);
+    }
+    if (!ReadVarint(next, end, kU32, key.WaitTicks) ||
+        !ReadVarint(next, end, kU32, key.WaitMicroseconds)) {
+      return false;
+    }
+    if (flags & kBeat) {
+      if (!ReadVarint(next, end, kU32, value)) return false;
+      key.BeatOffsetMicroseconds = static_cast<std::int32_t>((value >> 1) ^ (0u - (value & 1u)));
+    }
+  }
+  return true;
+}
+
 std::optional<std::vector<HistoryKey>> DecodeHistoryKeys(std::span<const std::uint8_t> blob) {
-  if (blob.empty() || blob[0] != kKeysFormat) return std::nullopt;
-  constexpr std::uint64_t kCodePoint = 0x10ffff;
-  constexpr std::uint64_t kU32 = std::numeric_limits<std::uint32_t>::max();
-  Reader in(blob.subspan(1));
   std::vector<HistoryKey> keys;
   keys.reserve(blob.size() / 5);  // a right key takes five bytes or more
-  while (!in.AtEnd()) {
-    HistoryKey key;
-    const auto flags = in.Varint(kWrong | kTimed | kBeat);
-    const auto expected = in.Varint(kCodePoint);
-    if (!flags || !expected) return std::nullopt;
-    key.Expected = static_cast<char32_t>(*expected);
-    key.Timed = (*flags & kTimed) != 0;
-    if (*flags & kWrong) {
-      const auto typed = in.Varint(kCodePoint);
-      if (!typed) return std::nullopt;
-      key.Typed = static_cast<char32_t>(*typed);
-    }
-    const auto ticks = in.Varint(kU32);
-    const auto micros = in.Varint(kU32);
-    if (!ticks || !micros) return std::nullopt;
-    key.WaitTicks = static_cast<std::uint32_t>(*ticks);
-    key.WaitMicroseconds = static_cast<std::uint32_t>(*micros);
-    if (*flags & kBeat) {
-      const auto zigzag = in.Varint(kU32);
-      if (!zigzag) return std::nullopt;
-      const auto bits = static_cast<std::uint32_t>(*zigzag);
-      key.BeatOffsetMicroseconds =
-          static_cast<std::int32_t>((bits >> 1) ^ (0u - (bits & 1u)));
-    }
-    keys.push_back(key);
-  }
+  if (!DecodeHistoryKeysInto(blob, keys)) return std::nullopt;
   return keys;
 }
 

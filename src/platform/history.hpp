@@ -74,4 +74,8 @@ std::vector<std::uint8_t> EncodeHistoryKeys(std::span<const HistoryKey> keys);
 // cut short or too long, a value out of range, bits left over).
 std::optional<std::vector<HistoryKey>> DecodeHistoryKeys(std::span<const std::uint8_t> blob);
 
+// The same into `keys`, whose room is kept from call to call (for reading many lines); false for
+// a blob that is not one, `keys` then holding what came before the fault.
+bool DecodeHistoryKeysInto(std::span<const std::uint8_t> blob, std::vector<HistoryKey>& keys);
+
 }  // namespace tapir::platform

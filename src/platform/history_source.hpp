@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/history.hpp"
 
@@ -36,6 +37,22 @@ struct StoredLine {
   std::int32_t MetronomeTempo = 0;
 };
 
+// A language and layout's lessons as kept: how far they have come, and each count of letters
+// unlocked with the moment it was reached (oldest first, those before a start over included).
+struct StoredLessonUnlock {
+  std::int64_t Unlocked = 0;
+  std::int64_t ReachedMs = 0;  // UTC
+};
+struct StoredLesson {
+  std::string Language{};
+  std::string Layout{};
+  std::int64_t Unlocked = 0;    // letters of the plan unlocked now
+  std::int32_t BeatPeriod = 0;  // the ladder's tempo now, ticks a beat; 0 when never set
+  std::int32_t GoodLines = 0;   // good lines in a row at that tempo
+  std::int64_t StartedMs = 0;   // when the lessons last started over; 0 when they never did
+  std::vector<StoredLessonUnlock> Unlocks{};
+};
+
 // Which records a reading takes: the sessions of one language only, and the lines that ended on
 // or after a local day (days since 1970-01-01, counted in each line's own local time).
 struct HistoryQuery {
@@ -43,12 +60,14 @@ struct HistoryQuery {
   std::optional<std::int64_t> FirstLocalDay;
 };
 
-// Receives the records of a reading: every session (of the language asked for) first, then its
-// lines in the order they were recorded, each with its keys.
+// Receives the records of a reading: every session (of the language asked for) first, then the
+// lessons of that language (none in a history older than the lessons), then the lines in the
+// order they were recorded, each with its keys.
 class HistoryVisitor {
  public:
   virtual ~HistoryVisitor() = default;
   virtual void Session(const StoredSession& session) = 0;
+  virtual void Lesson(const StoredLesson&) {}
   virtual void Line(const StoredLine& line, std::span<const HistoryKey> keys) = 0;
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/console.hpp"
+#include "platform/time_of_day.hpp"
 #include "platform/utf8.hpp"
 #include "platform/video_memory.hpp"
 #include "report/calendar.hpp"
@@ -80,6 +81,16 @@ struct BestLine {
   std::int64_t day = 0;
 };
 
+// A day's lines with the metronome on in a language and layout's lessons.
+struct LessonDay {
+  std::uint64_t lines = 0;
+  std::int32_t first_tempo = 0;
+  std::int32_t last_tempo = 0;
+  int faster = 0;  // steps of the ladder within the day, or from the day before
+  int slower = 0;
+  Moments distance;  // ms from the beat, each key's
+};
+
 struct Group {
   std::string language;
   std::string layout;
@@ -105,6 +116,20 @@ struct Group {
   std::array<std::uint64_t, kBeatBins + 2> beat_bins{};  // below, the bins, above
   Moments beat;
   Moments beat_distance;
+  std::optional<platform::StoredLesson> lesson;
+  std::map<std::int64_t, LessonDay> lesson_days;
+  std::int32_t lesson_tempo = 0;  // the last lesson line's
+  std::vector<platform::HistoryTime> session_starts;  // in the order recorded
+
+  // The local time's offset at a moment: that of the last session begun by then (the first
+  // session's before any), so that the lessons' moments read as the lines' do.
+  std::int32_t OffsetAt(std::int64_t utc_ms, std::int32_t otherwise) const {
+    std::int32_t offset = session_starts.empty() ? otherwise : session_starts.front().OffsetMinutes;
+    for (const platform::HistoryTime& start : session_starts) {
+      if (start.UnixMilliseconds <= utc_ms) offset = start.OffsetMinutes;
+    }
+    return offset;
+  }
 
   int Slot(char32_t c) {
     int* slot = nullptr;
@@ -128,21 +153,14 @@ class Collector final : public platform::HistoryVisitor {
   explicit Collector(const ReportOptions& options) : options_(options) {}
 
   void Session(const platform::StoredSession& session) override {
-    auto [it, added] = groups_.try_emplace({session.Language, session.Layout});
-    Group& group = it->second;
-    if (added) {
-      group.language = session.Language;
-      group.layout = session.Layout;
-      if (options_.Keyboard) group.keyboard = options_.Keyboard(session.Language, session.Layout);
-      if (group.keyboard) {
-        for (const screen::PictureKey& key : screen::PictureKeys(group.keyboard->Texts)) {
-          const int slot = group.Slot(group.keyboard->Page->ToUnicode(key.label));
-          if (key.finger && slot >= 0) group.finger[static_cast<std::size_t>(slot)] = *key.finger;
-        }
-      }
-    }
+    Group& group = GroupOf(session.Language, session.Layout);
     group.alphabet_title = session.AlphabetTitle;
+    group.session_starts.push_back(session.Start);
     session_group_[session.Id] = &group;
+  }
+
+  void Lesson(const platform::StoredLesson& lesson) override {
+    GroupOf(lesson.Language, lesson.Layout).lesson = lesson;
   }
 
   void Line(const platform::StoredLine& line, std::span<const platform::HistoryKey> keys) override {
@@ -168,7 +186,11 @@ class Collector final : public platform::HistoryVisitor {
       ++g.left;
     }
     int previous = -1;
+    Moments line_distance;
     for (const platform::HistoryKey& key : keys) {
+      if (line.MetronomeOn && key.BeatOffsetMicroseconds) {
+        line_distance.Add(std::abs(*key.BeatOffsetMicroseconds / 1000.0));
+      }
       const int slot = g.Slot(key.Expected);
       if (slot < 0) {
         previous = -1;
@@ -206,11 +228,40 @@ class Collector final : public platform::HistoryVisitor {
       }
       previous = slot;
     }
+    // The ladder climbs on finished lines typed with the metronome on since the lessons began.
+    if (g.lesson && line.Finished && line.MetronomeOn &&
+        line.End.UnixMilliseconds >= g.lesson->StartedMs) {
+      LessonDay& ld = g.lesson_days[day];
+      if (ld.lines++ == 0) ld.first_tempo = line.MetronomeTempo;
+      if (g.lesson_tempo != 0 && line.MetronomeTempo != g.lesson_tempo) {
+        // Fewer ticks a beat is faster.
+        ++(line.MetronomeTempo < g.lesson_tempo ? ld.faster : ld.slower);
+      }
+      g.lesson_tempo = ld.last_tempo = line.MetronomeTempo;
+      ld.distance.Add(line_distance);
+    }
   }
 
   std::map<std::pair<std::string, std::string>, Group>& Groups() { return groups_; }
 
  private:
+  Group& GroupOf(const std::string& language, const std::string& layout) {
+    auto [it, added] = groups_.try_emplace({language, layout});
+    Group& group = it->second;
+    if (added) {
+      group.language = language;
+      group.layout = layout;
+      if (options_.Keyboard) group.keyboard = options_.Keyboard(language, layout);
+      if (group.keyboard) {
+        for (const screen::PictureKey& key : screen::PictureKeys(group.keyboard->Texts)) {
+          const int slot = group.Slot(group.keyboard->Page->ToUnicode(key.label));
+          if (key.finger && slot >= 0) group.finger[static_cast<std::size_t>(slot)] = *key.finger;
+        }
+      }
+    }
+    return group;
+  }
+
   const ReportOptions& options_;
   std::map<std::pair<std::string, std::string>, Group> groups_;
   std::unordered_map<std::int64_t, Group*> session_group_;
@@ -675,6 +726,120 @@ void WriteBeat(Writer& w, const Group& g) {
   }
 }
 
+// The local date and time of a UTC moment at the offset.
+std::string MomentText(std::int64_t utc_ms, std::int32_t offset_minutes) {
+  const platform::HistoryTime time{utc_ms, offset_minutes};
+  const std::int64_t local = utc_ms + std::int64_t{offset_minutes} * 60000;
+  const std::int64_t minute = (local - platform::LocalDay(time) * 86400000) / 60000;
+  char text[32];
+  std::snprintf(text, sizeof text, " %02lld:%02lld", static_cast<long long>(minute / 60),
+                static_cast<long long>(minute % 60));
+  return DateText(platform::LocalDay(time)) + text;
+}
+
+std::string TempoText(std::int32_t ticks) {
+  return std::to_string(ticks) + (ticks == 1 ? " tick" : " ticks") + " a beat (" +
+         Format("%.0f", 60 * static_cast<double>(platform::kTicksPerSecond) / ticks) +
+         " beats a minute)";
+}
+
+void WriteLessons(Writer& w, const Group& g) {
+  if (!g.lesson) return;
+  const platform::StoredLesson& lesson = *g.lesson;
+  // The letters are named from the plan only while it holds every letter unlocked: a plan that
+  // has changed since (the language's files) would name others.
+  std::u32string order = g.keyboard ? g.keyboard->LessonOrder : std::u32string();
+  std::int64_t most = lesson.Unlocked;
+  for (const platform::StoredLessonUnlock& u : lesson.Unlocks) {
+    if (u.ReachedMs >= lesson.StartedMs) most = std::max(most, u.Unlocked);
+  }
+  if (most > static_cast<std::int64_t>(order.size())) order.clear();
+  const auto letters = [&](std::int64_t from, std::int64_t to) {
+    std::string text;
+    for (std::int64_t i = std::max<std::int64_t>(from, 0);
+         i < std::min<std::int64_t>(to, static_cast<std::int64_t>(order.size())); ++i) {
+      text += (text.empty() ? "" : " ") + w.Letter(order[static_cast<std::size_t>(i)]);
+    }
+    return text;
+  };
+  const auto local = [&](std::int64_t utc_ms) {
+    return platform::HistoryTime{utc_ms, g.OffsetAt(utc_ms, w.Options().Now.OffsetMinutes)};
+  };
+  w.Heading("Lessons");
+  std::string unlocked = Int(static_cast<std::uint64_t>(std::max<std::int64_t>(lesson.Unlocked, 0)));
+  if (!order.empty()) unlocked += " of " + Int(order.size()) + ": " + letters(0, lesson.Unlocked);
+  w.Line("  " + Left("Letters unlocked", 18) + unlocked);
+  if (!order.empty() && lesson.Unlocked > 0) {
+    w.Line("  " + Left("Newest letter", 18) + letters(lesson.Unlocked - 1, lesson.Unlocked));
+  }
+  if (lesson.StartedMs > 0) {
+    w.Line("  " + Left("Started over", 18) + MomentText(lesson.StartedMs, local(lesson.StartedMs).OffsetMinutes));
+  }
+  if (lesson.BeatPeriod > 0) {
+    w.Line("  " + Left("Tempo now", 18) + TempoText(lesson.BeatPeriod) + ", " +
+           std::to_string(lesson.GoodLines) +
+           (lesson.GoodLines == 1 ? " good line" : " good lines") + " in a row");
+  } else {
+    w.Line("  " + Left("Tempo now", 18) + "not set yet (the metronome was off in every lesson)");
+  }
+
+  // The unlocks since the lessons last started over.
+  std::vector<platform::StoredLessonUnlock> unlocks;
+  for (const platform::StoredLessonUnlock& u : lesson.Unlocks) {
+    if (u.ReachedMs >= lesson.StartedMs && u.Unlocked > 0) unlocks.push_back(u);
+  }
+  w.Heading("Letters unlocked over time");
+  if (unlocks.empty()) w.Line("  none yet");
+  std::int64_t before = 0;
+  for (const platform::StoredLessonUnlock& u : unlocks) {
+    std::string added = u.Unlocked > before && before > 0 ? letters(before, u.Unlocked)
+                                                          : letters(0, u.Unlocked);
+    if (!added.empty() && u.Unlocked > before && before > 0) added = "+ " + added;
+    w.Line("  " + Left(MomentText(u.ReachedMs, local(u.ReachedMs).OffsetMinutes), 20) + Right(Int(static_cast<std::uint64_t>(u.Unlocked)), 4) +
+           "  " + added);
+    before = u.Unlocked;
+  }
+  if (!unlocks.empty()) {
+    // The count at the end of each day, from the first unlock to today.
+    const auto day_of = [&](std::int64_t ms) { return platform::LocalDay(local(ms)); };
+    const std::int64_t first = day_of(unlocks.front().ReachedMs);
+    const std::int64_t last =
+        std::max(day_of(unlocks.back().ReachedMs), platform::LocalDay(w.Options().Now));
+    std::vector<std::optional<double>> counts;
+    std::vector<std::string> labels;
+    std::size_t next = 0;
+    double count = 0;
+    for (std::int64_t day = std::max(first, last - 2 * kWidth); day <= last; ++day) {
+      while (next < unlocks.size() && day_of(unlocks[next].ReachedMs) <= day) {
+        count = static_cast<double>(unlocks[next++].Unlocked);
+      }
+      counts.push_back(count);
+      labels.push_back(DateText(day));
+    }
+    w.Line();
+    w.Line("  Letters unlocked at the end of each day");
+    for (const std::string& line : BarChart(counts, labels, 4, kWidth, w.Options().Plot)) w.Line(line);
+  }
+
+  w.Heading("Tempo ladder, lines with the metronome on since the lessons began");
+  w.Line("  (the history keeps the tempo now; its steps are read from the lines' tempo)");
+  if (g.lesson_days.empty()) {
+    w.Line("  no such line yet");
+    return;
+  }
+  w.Line("  " + Left("", 12) + Right("Lines", 6) + Right("Tempo, ticks a beat", 22) +
+         Right("Faster", 8) + Right("Slower", 8) + Right("From the beat", 15));
+  for (const auto& [day, d] : g.lesson_days) {
+    const std::string tempo = d.first_tempo == d.last_tempo
+                                  ? std::to_string(d.last_tempo)
+                                  : std::to_string(d.first_tempo) + " " + w.Arrow() + " " +
+                                        std::to_string(d.last_tempo);
+    w.Line("  " + Left(DateText(day), 12) + Right(Int(d.lines), 6) + Right(tempo, 22) +
+           Right(std::to_string(d.faster), 8) + Right(std::to_string(d.slower), 8) +
+           Right(d.distance.n ? Format("%.0f ms", d.distance.Mean()) : "-", 15));
+  }
+}
+
 void WriteGroup(Writer& w, const Group& g) {
   std::string heading = g.language + ", layout " + g.layout;
   if (!g.alphabet_title.empty()) heading += " (" + g.alphabet_title + ")";
@@ -695,6 +860,7 @@ void WriteGroup(Writer& w, const Group& g) {
   WriteRecords(w, g, platform::LocalDay(w.Options().Now));
   WriteTransitions(w, g, periods);
   WriteBeat(w, g);
+  WriteLessons(w, g);
 }
 
 }  // namespace

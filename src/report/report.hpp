@@ -14,10 +14,12 @@ namespace tapir::report {
 enum class PlotStyle { kBlocks, kBraille, kAscii };
 
 // The keyboard picture of a language with a layout: its texts as the trainer draws them and the
-// code page their bytes are in.
+// code page their bytes are in; and the order its lessons teach the letters in (empty when the
+// language gives no plan).
 struct KeyboardLook {
   langdata::LanguageTexts Texts;
   const platform::CodePage* Page = nullptr;
+  std::u32string LessonOrder{};
 };
 
 // The picture for a language and layout as recorded, or nothing when the language's files are

@@ -5,7 +5,9 @@
 #include "langdata/code_page_setting.hpp"
 #include "langdata/layout_choice.hpp"
 #include "langdata/search_path.hpp"
+#include "langdata/alphabet.hpp"
 #include "langdata/settings.hpp"
+#include "lesson/plan.hpp"
 #include "platform/program_exit.hpp"
 #include "report/calendar.hpp"
 #include "report/report.hpp"
@@ -41,6 +43,18 @@ std::optional<report::KeyboardLook> KeyboardOf(const ProgramEnvironment& environ
         if (choice) langdata::ApplyLayout(*choice, look.Texts, translation);
       } catch (const ProgramExit&) {
         // A layout this program does not know (any more) leaves the language's own rows.
+      }
+    }
+    // The order its lessons teach the letters in, when the language's table gives one.
+    langdata::Alphabet alphabet;
+    std::optional<lesson::LessonPlan> plan;
+    if (langdata::LoadAlphabet(files, data.LanguageBase + ".alp", alphabet)) {
+      plan = lesson::PlanFromTable(files, data.LanguageBase + ".gl4", alphabet, look.Texts.KeyRows,
+                                   look.Texts.NumberRow);
+    }
+    if (plan) {
+      for (const lesson::PlannedLetter& letter : plan->letters) {
+        look.LessonOrder += look.Page->ToUnicode(letter.letter);
       }
     }
     return look;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "e2e/pty_session.hpp"
 #include "e2e/trainer_fixture.hpp"
@@ -219,6 +221,53 @@ TEST(LessonEndToEnd, TheMetronomeClimbsAfterGoodLinesAndFallsAfterABadOne) {
   }
   ASSERT_TRUE(TypeLine(*s, line, 11, kLineLength));
   EXPECT_TRUE(ladder_shows("| beat 18 ticks, 0/3 good lines")) << s->Dump();
+}
+
+TEST(LessonEndToEnd, TheReportShowsTheLettersUnlockedAndTheLadderAsTheScreenDid) {
+  TempDir dir;
+  WriteLanguage(dir, kLetters);
+  const Environment env = DataHomeIn(dir);
+  int lines = 0;
+  int tempo = 0;
+  int good = 0;
+  int unlocked = 0;
+  {
+    auto s = StartTrainer(dir, {"--learn"}, env);
+    ASSERT_FALSE(WaitForLine(*s, kLetters).empty());
+    s->Send(kF3);
+    ASSERT_TRUE(s->WaitFor("the ladder", [&] { return s->RowText(20).ends_with("0/3 good lines"); }));
+    std::string line;
+    // Past a step of the ladder, three good lines, and the unlocking of a letter or two.
+    for (; lines < 4; ++lines) {
+      line = TypeShownLine(*s, line);
+      ASSERT_FALSE(line.empty()) << s->Dump();
+    }
+    const std::string status = s->RowText(20);
+    ASSERT_EQ(std::sscanf(status.c_str(), " Lesson %d/9", &unlocked), 1) << status;
+    ASSERT_EQ(std::sscanf(status.c_str() + status.find("| beat"), "| beat %d ticks, %d/3", &tempo, &good), 2)
+        << status;
+    Leave(*s);
+  }
+  ASSERT_LT(tempo, 18);
+  ASSERT_GE(unlocked, 8) << "no letter unlocked in " << lines << " lines";
+  const std::string all = "adfjklseo";
+  std::string spaced;
+  for (int i = 0; i < unlocked; ++i) spaced += std::string(i ? " " : "") + all[static_cast<std::size_t>(i)];
+  const PipedResult r = RunPiped(TrainerBinary(), {"--report"}, dir.path(), env);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string steps = "18 \u2192 " + std::to_string(tempo);
+  for (const std::string& expected : std::vector<std::string>{
+           "\nLessons\n  Letters unlocked  " + std::to_string(unlocked) + " of 9: " + spaced +
+               "\n  Newest letter     " + all[static_cast<std::size_t>(unlocked - 1)] + "\n",
+           "  Tempo now         " + std::to_string(tempo) + " ticks a beat (",
+           "), " + std::to_string(good) + (good == 1 ? " good line" : " good lines") + " in a row\n",
+           "   7  a d f j k l s\n", "   8  + e\n",
+           // Today's row of the ladder: every line typed, from the first tempo to the last.
+           std::string(6 - std::to_string(lines).size(), ' ') + std::to_string(lines) +
+               std::string(22 - 5 - std::to_string(tempo).size(), ' ') + steps +
+               std::string(7, ' ') + std::to_string(18 - tempo) + "       0"}) {
+    EXPECT_NE(r.out.find(expected), std::string::npos) << "'" << expected << "'\n" << r.out;
+  }
 }
 
 TEST(LessonEndToEnd, TapirHistoryOffKeepsNothing) {

@@ -78,6 +78,31 @@ TEST_F(ReportEndToEnd, WithoutATerminalPrintsPlainTextThatFitsAndWritesNothing) 
   EXPECT_EQ(Tree(dir_.path()), before) << "the report wrote into the data folder";
 }
 
+TEST_F(ReportEndToEnd, AHistoryWithLessonsShowsThemAndStillFitsAndWritesNothing) {
+  EXPECT_EQ(Run({"--report"}).out.find("\nLessons\n"), std::string::npos) << "lessons in a history without";
+  std::filesystem::remove(Database());
+  support::MakeDatabase(Database(), support::LessonsFixtureSql());
+  const std::vector<std::string> before = Tree(dir_.path());
+  const PipedResult r = Run({"--report"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* expected :
+       {// The shipped language's plan names the letters.
+        "\nLessons\n  Letters unlocked  8 of ", "\n  Started over      2026-12-17 09:43\n",
+        "\n  2026-12-18 21:00       7  + ",
+        "\n  2026-12-19       3                10 \u2192 8       2       1          54 ms\n",
+        // The dvorak lessons never had the metronome on.
+        "\n  Letters unlocked  6 of 26: ", "\n  Tempo now         not set yet"}) {
+    EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
+  }
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t columns = 0;
+    for (const char c : line) columns += (c & 0xC0) != 0x80;
+    EXPECT_LE(columns, 80u) << line;
+  }
+  EXPECT_EQ(Tree(dir_.path()), before) << "the report wrote into the data folder";
+}
+
 TEST_F(ReportEndToEnd, OnATerminalColoursUnlessNoColorAndPlotsInAsciiOnTheLinuxConsole) {
   struct Case {
     const char* name;

@@ -41,5 +41,17 @@ TEST(HistoryKeysTest, ABlobThatIsNotOneIsRefused) {
   for (const Bytes& blob : kBad) EXPECT_FALSE(DecodeHistoryKeys(blob)) << blob.size();
 }
 
+TEST(HistoryKeysTest, ABufferReusedHoldsOnlyTheLastBlobsKeys) {
+  const std::vector<HistoryKey> first = {{U'a', std::nullopt, true, 1, 60, std::nullopt},
+                                         {U'b', U'v', true, 2, 99, -5}};
+  const std::vector<HistoryKey> second = {{U'c', std::nullopt, false, 0, 0, 7}};
+  std::vector<HistoryKey> keys;
+  ASSERT_TRUE(DecodeHistoryKeysInto(EncodeHistoryKeys(first), keys));
+  EXPECT_EQ(keys, first);
+  ASSERT_TRUE(DecodeHistoryKeysInto(EncodeHistoryKeys(second), keys));
+  EXPECT_EQ(keys, second);
+  EXPECT_FALSE(DecodeHistoryKeysInto(Bytes{2}, keys));
+}
+
 }  // namespace
 }  // namespace tapir::platform

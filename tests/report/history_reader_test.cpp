@@ -7,7 +7,9 @@
 #include <map>
 
 #include "platform/sqlite/history_schema.hpp"
+#include "platform/sqlite/sqlite_lesson_history.hpp"
 #include "support/history_database.hpp"
+#include "support/memory_history.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tapir::platform {
@@ -19,7 +21,12 @@ class Tally final : public HistoryVisitor {
   std::vector<std::string> sessions;
   std::vector<std::string> texts;
   std::map<std::int64_t, std::size_t> keys;
+  std::vector<StoredLesson> lessons;
   void Session(const StoredSession& s) override { sessions.push_back(s.Language + "/" + s.Layout); }
+  void Lesson(const StoredLesson& l) override {
+    EXPECT_TRUE(texts.empty()) << "a lesson after the lines";
+    lessons.push_back(l);
+  }
   void Line(const StoredLine& l, std::span<const HistoryKey> k) override {
     texts.emplace_back(l.Text);
     keys[l.Id] = k.size();
@@ -52,6 +59,57 @@ TEST(HistoryReader, ReadsTheFixtureNarrowedByLanguageAndDay) {
   EXPECT_EQ(all.keys[6], 7u + 1u) << "the line left by Esc after 7 letters, with one wrong key";
   // Reading wrote nothing: no journal or WAL file beside the database.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(HistoryReader, ReadsTheLessonsAsTheTrainerKeepsThemAndNoneFromAnOlderHistory) {
+  support::TempDir dir;
+  const std::string path = dir / "h.sqlite3";
+  support::MakeDatabase(path, support::HistoryFixtureSql());
+  {
+    std::string error;
+    const auto reader = SqliteHistoryReader::Open(path, error);
+    ASSERT_TRUE(reader) << error;
+    Tally tally;
+    EXPECT_EQ(reader->Read({}, tally), "");
+    EXPECT_TRUE(tally.lessons.empty());
+    EXPECT_EQ(tally.texts.size(), 9u);
+  }
+  // The trainer's own store brings the file to the lessons' version and keeps their progress.
+  {
+    fakes::ManualHistoryClock clock;
+    SqliteHistoryStore store(path);
+    ASSERT_EQ(store.Failure(), "");
+    SqliteLessonHistory lessons(store, clock);
+    const LessonKey english{"eng", "qwerty"};
+    clock.now.UnixMilliseconds = 1000;
+    lessons.SaveProgress(english, {.unlocked = 6, .beat_period = 0, .good_lines = 0});
+    clock.now.UnixMilliseconds = 2000;
+    lessons.SaveProgress(english, {.unlocked = 7, .beat_period = 12, .good_lines = 0});
+    clock.now.UnixMilliseconds = 3000;
+    lessons.ResetProgress(english);
+    clock.now.UnixMilliseconds = 4000;
+    lessons.SaveProgress(english, {.unlocked = 6, .beat_period = 11, .good_lines = 2});
+    lessons.SaveProgress({"deu", "qwertz"}, {.unlocked = 9, .beat_period = 0, .good_lines = 0});
+  }
+  std::string error;
+  const auto reader = SqliteHistoryReader::Open(path, error);
+  ASSERT_TRUE(reader) << error;
+  Tally all;
+  EXPECT_EQ(reader->Read({}, all), "");
+  ASSERT_EQ(all.lessons.size(), 2u);
+  EXPECT_EQ(all.lessons[0].Language + all.lessons[0].Layout, "deuqwertz");
+  const StoredLesson& english = all.lessons[1];
+  EXPECT_EQ(english.Unlocked, 6);
+  EXPECT_EQ(english.BeatPeriod, 11);
+  EXPECT_EQ(english.GoodLines, 2);
+  EXPECT_EQ(english.StartedMs, 3000);
+  std::vector<std::pair<std::int64_t, std::int64_t>> unlocks;
+  for (const StoredLessonUnlock& u : english.Unlocks) unlocks.emplace_back(u.Unlocked, u.ReachedMs);
+  EXPECT_EQ(unlocks, (std::vector<std::pair<std::int64_t, std::int64_t>>{{6, 1000}, {7, 2000}, {6, 4000}}));
+  Tally german;
+  EXPECT_EQ(reader->Read({"deu", std::nullopt}, german), "");
+  ASSERT_EQ(german.lessons.size(), 1u);
+  EXPECT_EQ(german.lessons[0].Unlocked, 9);
 }
 
 TEST(HistoryReader, RefusesWhatIsNoHistoryAndNamesTheFile) {

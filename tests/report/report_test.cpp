@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "platform/code_page.hpp"
@@ -20,10 +21,11 @@ namespace {
 constexpr platform::HistoryTime kNow{1797782400000, 60};
 constexpr std::int64_t kToday = 20807;
 
+// The picture, and an order of lessons, for the qwerty layout only.
 KeyboardFor QwertyOnly() {
   return [](const std::string&, const std::string& layout) -> std::optional<KeyboardLook> {
     if (layout != "qwerty") return std::nullopt;
-    return KeyboardLook{langdata::LanguageTexts{}, &platform::kCodePage437};
+    return KeyboardLook{langdata::LanguageTexts{}, &platform::kCodePage437, U"asdfjklerio"};
   };
 }
 
@@ -52,6 +54,10 @@ void ExpectFits80(const std::string& text) {
 class FixtureReport : public ::testing::Test {
  protected:
   void SetUp() override { support::MakeDatabase(dir_ / "history.sqlite3", support::HistoryFixtureSql()); }
+  void WithLessons() {
+    std::filesystem::remove(dir_ / "history.sqlite3");
+    support::MakeDatabase(dir_ / "history.sqlite3", support::LessonsFixtureSql());
+  }
 
   std::string Report(const platform::HistoryQuery& query, ReportOptions options) {
     std::string error;
@@ -86,6 +92,31 @@ TEST_F(FixtureReport, MatchesItsGoldenPictureInEveryPlotStyle) {
     ExpectFits80(text);
     support::ExpectGoldenPicture("screen:\n" + text, c.golden);
   }
+}
+
+TEST_F(FixtureReport, ShowsTheLessonsOfAHistoryThatKeepsThem) {
+  WithLessons();
+  struct Case {
+    const char* golden;
+    PlotStyle plot;
+  };
+  for (const Case& c : {Case{"report_lessons_blocks", PlotStyle::kBlocks},
+                        Case{"report_lessons_ascii", PlotStyle::kAscii}}) {
+    SCOPED_TRACE(c.golden);
+    const std::string text =
+        Report({}, {.Plot = c.plot, .Colour = false, .Now = kNow, .Keyboard = QwertyOnly()});
+    ExpectFits80(text);
+    support::ExpectGoldenPicture("screen:\n" + text, c.golden);
+  }
+  // Narrowed to the last day: the lessons as they are now, the ladder's days of that day only.
+  const std::string ladder_day = "  2026-12-19       3                10 → 8       2       1";
+  const std::string all = Report({}, {.Now = kNow, .Keyboard = QwertyOnly()});
+  const std::string last =
+      Report({std::nullopt, kToday}, {.Now = kNow, .Keyboard = QwertyOnly(), .Narrowed = "today"});
+  EXPECT_NE(all.find(ladder_day), std::string::npos) << all;
+  EXPECT_EQ(last.find(ladder_day), std::string::npos) << last;
+  EXPECT_NE(last.find("Letters unlocked  8 of 11: a s d f j k l e"), std::string::npos) << last;
+  EXPECT_NE(last.find("  no such line yet"), std::string::npos) << last;
 }
 
 TEST_F(FixtureReport, ColoursOnlyWhenAskedAndStillFits) {
@@ -144,6 +175,68 @@ TEST(Report, DaysBeyondTheLatestThirtyGoIntoWeeksAndRunsCountAcrossThem) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
   }
   EXPECT_EQ(text.find("2026-11-20 "), std::string::npos) << "a day of the weeks shown alone";
+}
+
+TEST(Report, TheLaddersDaysTakeOnlyFinishedMetronomeLinesSinceTheLessonsBegan) {
+  support::MemoryHistory history;
+  history.sessions.push_back({.Id = 1, .Start = {kToday * 86400000 - 86400000, 0}, .Language = "eng", .Layout = "qwerty"});
+  const std::int64_t started = (kToday - 1) * 86400000 + 43200000 - 1000;
+  // Yesterday, the lessons started over just before the line at noon; jumps of two and three
+  // letters today.
+  history.lessons.push_back({.Language = "eng", .Layout = "qwerty", .Unlocked = 11, .BeatPeriod = 1,
+                             .GoodLines = 0, .StartedMs = started,
+                             .Unlocks = {{.Unlocked = 9, .ReachedMs = started - 5000},
+                                         {.Unlocked = 6, .ReachedMs = started + 2000},
+                                         {.Unlocked = 8, .ReachedMs = kToday * 86400000 + 1000},
+                                         {.Unlocked = 11, .ReachedMs = kToday * 86400000 + 2000}}});
+  struct Case {
+    std::int64_t day;
+    std::int64_t shift_ms;  // from noon
+    bool metronome;
+    bool finished;
+    std::int32_t tempo;
+    std::int32_t beat_ms;  // every key's distance from the beat
+  };
+  const Case lines[] = {
+      {kToday - 1, -60000, true, true, 5, 999},   // before the start over
+      {kToday - 1, 0, true, true, 12, 40},
+      {kToday - 1, 1000, true, false, 3, 999},    // left by Esc
+      {kToday - 1, 2000, false, true, 12, 0},     // the metronome off
+      {kToday, 0, true, true, 11, -20},
+      {kToday, 1000, true, true, 13, 30},
+  };
+  std::int64_t id = 0;
+  for (const Case& c : lines) {
+    support::MemoryLine l = DayLine(++id, c.day, 200);
+    l.line.End.UnixMilliseconds += c.shift_ms;
+    l.line.MetronomeOn = c.metronome;
+    l.line.Finished = c.finished;
+    l.line.MetronomeTempo = c.tempo;
+    for (platform::HistoryKey& key : l.keys) key.BeatOffsetMicroseconds = c.beat_ms * 1000;
+    history.lines.push_back(l);
+  }
+  std::ostringstream out;
+  ASSERT_EQ(WriteReport(history, {}, {.Now = {kNow.UnixMilliseconds, 0}, .Keyboard = QwertyOnly()}, out), "");
+  const std::string text = out.str();
+  for (const char* expected :
+       {"Letters unlocked  11 of 11: a s d f j k l e r i o\n  Newest letter     o\n",
+        "Tempo now         1 tick a beat (1092 beats a minute), 0 good lines in a row\n",
+        "\n  2026-12-19 12:00       6  a s d f j k\n  2026-12-20 00:00       8  + l e\n"
+        "  2026-12-20 00:00      11  + r i o\n\n",
+        "\n  2026-12-19       1                    12       0       0          40 ms\n"
+        "  2026-12-20       2               11 \u2192 13       1       1          25 ms\n"}) {
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+  }
+  EXPECT_EQ(text.find("       9  "), std::string::npos) << "an unlock before the start over";
+
+  // A plan that holds fewer letters than were unlocked (the language's files changed) names none.
+  history.lessons[0].Unlocked = 12;
+  history.lessons[0].Unlocks.push_back({.Unlocked = 12, .ReachedMs = kToday * 86400000 + 3000});
+  std::ostringstream changed;
+  ASSERT_EQ(WriteReport(history, {}, {.Now = {kNow.UnixMilliseconds, 0}, .Keyboard = QwertyOnly()}, changed), "");
+  EXPECT_NE(changed.str().find("Letters unlocked  12\n  Started over"), std::string::npos) << changed.str();
+  EXPECT_NE(changed.str().find("\n  2026-12-20 00:00       8\n  2026-12-20 00:00      11\n"),
+            std::string::npos) << changed.str();
 }
 
 TEST(Report, AReadingThatFailsIsTold) {

@@ -13,12 +13,20 @@
 
 namespace tapir::support {
 
-// The fixture's SQL: schema version 1 and a few sessions.
-inline std::string HistoryFixtureSql() {
+// A fixture's SQL from tests/report/.
+inline std::string ReportFixtureSql(const std::string& name) {
   const char* source_dir = std::getenv("TAPIR_SOURCE_DIR");
-  std::ifstream in(std::string(source_dir ? source_dir : ".") + "/tests/report/fixture.sql");
-  if (!in) ADD_FAILURE() << "no fixture.sql";
+  std::ifstream in(std::string(source_dir ? source_dir : ".") + "/tests/report/" + name);
+  if (!in) ADD_FAILURE() << "no " << name;
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The fixture's SQL: schema version 1 and a few sessions.
+inline std::string HistoryFixtureSql() { return ReportFixtureSql("fixture.sql"); }
+
+// The same history at schema version 2 with the lessons of both its layouts, and one more day.
+inline std::string LessonsFixtureSql() {
+  return HistoryFixtureSql() + ReportFixtureSql("fixture_lessons.sql");
 }
 
 // Creates the database at `path` by running the SQL.

@@ -1,7 +1,7 @@
 #pragma once
 
 // The practice history's reading port in memory: sessions and lines as the test builds them,
-// read back in order and narrowed as the query asks.
+// and lessons read back in order and narrowed as the query asks.
 
 #include <utility>
 #include <vector>
@@ -19,6 +19,7 @@ struct MemoryLine {
 class MemoryHistory final : public platform::HistorySource {
  public:
   std::vector<platform::StoredSession> sessions;
+  std::vector<platform::StoredLesson> lessons;
   std::vector<MemoryLine> lines;
   std::string failure;  // returned by Read, when set, after the records
 
@@ -31,6 +32,9 @@ class MemoryHistory final : public platform::HistorySource {
     };
     for (const auto& s : sessions) {
       if (!query.Language || s.Language == *query.Language) visitor.Session(s);
+    }
+    for (const auto& lesson : lessons) {
+      if (!query.Language || lesson.Language == *query.Language) visitor.Lesson(lesson);
     }
     for (const MemoryLine& l : lines) {
       if (!wanted(l.line.SessionId)) continue;

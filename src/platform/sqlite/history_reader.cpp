@@ -67,6 +67,28 @@ std::string SqliteHistoryReader::Read(const HistoryQuery& query, HistoryVisitor&
                        .AlphabetTitle = sessions.Text(4),
                        .Layout = sessions.Text(5)});
     }
+    // A history older than the lessons has no table of them.
+    if (db.QueryInteger("SELECT count(*) FROM sqlite_master WHERE name = 'lesson_unlock'") > 0) {
+      SqliteStatement lessons = db.Prepare(
+          "SELECT language, layout, unlocked, tempo, good_lines, started_ms FROM lesson "
+          "WHERE ?1 IS NULL OR language = ?1 ORDER BY language, layout");
+      BindQuery(lessons, query, false);
+      SqliteStatement unlocks = db.Prepare(
+          "SELECT unlocked, reached_ms FROM lesson_unlock WHERE language = ? AND layout = ? "
+          "ORDER BY reached_ms, rowid");
+      while (lessons.Step()) {
+        StoredLesson lesson{.Language = lessons.Text(0),
+                            .Layout = lessons.Text(1),
+                            .Unlocked = lessons.Integer(2),
+                            .BeatPeriod = static_cast<std::int32_t>(lessons.Integer(3)),
+                            .GoodLines = static_cast<std::int32_t>(lessons.Integer(4)),
+                            .StartedMs = lessons.Integer(5)};
+        unlocks.Bind(1, std::string_view(lesson.Language)).Bind(2, std::string_view(lesson.Layout));
+        while (unlocks.Step()) lesson.Unlocks.push_back({unlocks.Integer(0), unlocks.Integer(1)});
+        unlocks.Reset();
+        visitor.Lesson(lesson);
+      }
+    }
     // The local day's bound is widened by a day so that the index on ended_ms is used; the exact
     // test is on each line's own local time.
     SqliteStatement lines = db.Prepare(
@@ -77,10 +99,10 @@ std::string SqliteHistoryReader::Read(const HistoryQuery& query, HistoryVisitor&
         "(l.ended_ms >= ?2 - 86400000 AND l.ended_ms + l.ended_offset * 60000 >= ?2)) "
         "ORDER BY l.id");
     BindQuery(lines, query, true);
+    std::vector<HistoryKey> keys;
     while (lines.Step()) {
       line_id = lines.Integer(0);
-      const auto keys = DecodeHistoryKeys(lines.Blob(14));
-      if (!keys) return "the practice history " + path_ + " holds a damaged line (" +
+      if (!DecodeHistoryKeysInto(lines.Blob(14), keys)) return "the practice history " + path_ + " holds a damaged line (" +
                         std::to_string(line_id) + ")";
       const std::string text = lines.Text(4);
       const StoredLine line{.Id = line_id,
@@ -96,7 +118,7 @@ std::string SqliteHistoryReader::Read(const HistoryQuery& query, HistoryVisitor&
                             .Ticks = lines.Integer(11),
                             .MetronomeOn = lines.Integer(12) != 0,
                             .MetronomeTempo = static_cast<std::int32_t>(lines.Integer(13))};
-      visitor.Line(line, *keys);
+      visitor.Line(line, keys);
     }
   } catch (const SqliteError& error) {
     return "the practice history " + path_ + " cannot be read: " + error.what();

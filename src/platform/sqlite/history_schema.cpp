@@ -179,7 +179,9 @@ OpenedHistory OpenHistoryForReading(const std::string& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) return {nullptr, Errno(errno)};
     if (!S_ISREG(status.st_mode)) return {nullptr, "not a regular file"};
-    opened.Database = std::make_unique<SqliteDatabase>(path, SQLITE_OPEN_READONLY);
+    // The report reads on one thread: no mutexes.
+    opened.Database =
+        std::make_unique<SqliteDatabase>(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
     opened.Database->SetBusyTimeout(2000);
     if (std::string problem = VersionProblem(*opened.Database); !problem.empty()) {
       return {nullptr, problem};
