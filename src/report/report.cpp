@@ -748,7 +748,8 @@ void WriteLessons(Writer& w, const Group& g) {
   const platform::StoredLesson& lesson = *g.lesson;
   // The letters are named from the plan only while it holds every letter unlocked: a plan that
   // has changed since (the language's files) would name others.
-  std::u32string order = g.keyboard ? g.keyboard->LessonOrder : std::u32string();
+  const LessonOrderFor& order_of = w.Options().LessonOrder;
+  std::u32string order = order_of ? order_of(g.language, g.layout) : std::u32string();
   std::int64_t most = lesson.Unlocked;
   for (const platform::StoredLessonUnlock& u : lesson.Unlocks) {
     if (u.ReachedMs >= lesson.StartedMs) most = std::max(most, u.Unlocked);

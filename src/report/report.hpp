@@ -14,12 +14,10 @@ namespace tapir::report {
 enum class PlotStyle { kBlocks, kBraille, kAscii };
 
 // The keyboard picture of a language with a layout: its texts as the trainer draws them and the
-// code page their bytes are in; and the order its lessons teach the letters in (empty when the
-// language gives no plan).
+// code page their bytes are in.
 struct KeyboardLook {
   langdata::LanguageTexts Texts;
   const platform::CodePage* Page = nullptr;
-  std::u32string LessonOrder{};
 };
 
 // The picture for a language and layout as recorded, or nothing when the language's files are
@@ -27,11 +25,17 @@ struct KeyboardLook {
 using KeyboardFor =
     std::function<std::optional<KeyboardLook>(const std::string& language, const std::string& layout)>;
 
+// The order a language's lessons teach the letters in on a layout, empty when the language gives
+// no plan. Asked only for a language and layout that have lessons, since it reads the table.
+using LessonOrderFor =
+    std::function<std::u32string(const std::string& language, const std::string& layout)>;
+
 struct ReportOptions {
   PlotStyle Plot = PlotStyle::kBlocks;
   bool Colour = false;            // ANSI colours
   platform::HistoryTime Now{};    // "today" and the report's date
   KeyboardFor Keyboard{};
+  LessonOrderFor LessonOrder{};
   std::string Narrowed{};         // what the query keeps, for the heading; empty: everything
 };
 

@@ -45,22 +45,35 @@ std::optional<report::KeyboardLook> KeyboardOf(const ProgramEnvironment& environ
         // A layout this program does not know (any more) leaves the language's own rows.
       }
     }
-    // The order its lessons teach the letters in, when the language's table gives one.
-    langdata::Alphabet alphabet;
-    std::optional<lesson::LessonPlan> plan;
-    if (langdata::LoadAlphabet(files, data.LanguageBase + ".alp", alphabet)) {
-      plan = lesson::PlanFromTable(files, data.LanguageBase + ".gl4", alphabet, look.Texts.KeyRows,
-                                   look.Texts.NumberRow);
-    }
-    if (plan) {
-      for (const lesson::PlannedLetter& letter : plan->letters) {
-        look.LessonOrder += look.Page->ToUnicode(letter.letter);
-      }
-    }
     return look;
   } catch (const ProgramExit&) {
     return std::nullopt;
   }
+}
+
+// The order the language's lessons teach the letters in on the layout's picture, when the
+// language's table gives one.
+std::u32string LessonOrderOf(const ProgramEnvironment& environment, platform::FileService& files,
+                             const std::string& language, const std::string& layout) {
+  const std::optional<report::KeyboardLook> look =
+      KeyboardOf(environment, files, language, layout);
+  if (!look) return {};
+  const langdata::DataLocation data =
+      langdata::LocateData(language, environment.search, langdata::OpensForReading(files));
+  std::u32string order;
+  try {
+    langdata::Alphabet alphabet;
+    if (!langdata::LoadAlphabet(files, data.LanguageBase + ".alp", alphabet)) return {};
+    const std::optional<lesson::LessonPlan> plan = lesson::PlanFromTable(
+        files, data.LanguageBase + ".gl4", alphabet, look->Texts.KeyRows, look->Texts.NumberRow);
+    if (!plan) return {};
+    for (const lesson::PlannedLetter& letter : plan->letters) {
+      order += look->Page->ToUnicode(letter.letter);
+    }
+  } catch (const ProgramExit&) {
+    return {};
+  }
+  return order;
 }
 
 }  // namespace
@@ -128,6 +141,9 @@ int RunReport(const CommandLine& command, const ProgramEnvironment& environment,
   options.Colour = setting.terminal && !environment.no_color;
   options.Keyboard = [&](const std::string& language, const std::string& layout) {
     return KeyboardOf(environment, files, language, layout);
+  };
+  options.LessonOrder = [&](const std::string& language, const std::string& layout) {
+    return LessonOrderOf(environment, files, language, layout);
   };
 
   const std::optional<std::string> path = HistoryDatabasePath(environment);

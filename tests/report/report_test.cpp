@@ -21,11 +21,18 @@ namespace {
 constexpr platform::HistoryTime kNow{1797782400000, 60};
 constexpr std::int64_t kToday = 20807;
 
-// The picture, and an order of lessons, for the qwerty layout only.
+// The picture for the qwerty layout only.
 KeyboardFor QwertyOnly() {
   return [](const std::string&, const std::string& layout) -> std::optional<KeyboardLook> {
     if (layout != "qwerty") return std::nullopt;
-    return KeyboardLook{langdata::LanguageTexts{}, &platform::kCodePage437, U"asdfjklerio"};
+    return KeyboardLook{langdata::LanguageTexts{}, &platform::kCodePage437};
+  };
+}
+
+// An order of lessons for the qwerty layout only.
+LessonOrderFor QwertyLessons() {
+  return [](const std::string&, const std::string& layout) {
+    return layout == "qwerty" ? std::u32string(U"asdfjklerio") : std::u32string();
   };
 }
 
@@ -87,7 +94,7 @@ TEST_F(FixtureReport, MatchesItsGoldenPictureInEveryPlotStyle) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);
     const std::string text = Report(
-        c.query, {.Plot = c.plot, .Colour = false, .Now = kNow, .Keyboard = QwertyOnly(), .Narrowed = c.narrowed});
+        c.query, {.Plot = c.plot, .Colour = false, .Now = kNow, .Keyboard = QwertyOnly(), .LessonOrder = QwertyLessons(), .Narrowed = c.narrowed});
     EXPECT_EQ(text.find('\x1b'), std::string::npos);
     ExpectFits80(text);
     support::ExpectGoldenPicture("screen:\n" + text, c.golden);
@@ -104,15 +111,15 @@ TEST_F(FixtureReport, ShowsTheLessonsOfAHistoryThatKeepsThem) {
                         Case{"report_lessons_ascii", PlotStyle::kAscii}}) {
     SCOPED_TRACE(c.golden);
     const std::string text =
-        Report({}, {.Plot = c.plot, .Colour = false, .Now = kNow, .Keyboard = QwertyOnly()});
+        Report({}, {.Plot = c.plot, .Colour = false, .Now = kNow, .Keyboard = QwertyOnly(), .LessonOrder = QwertyLessons()});
     ExpectFits80(text);
     support::ExpectGoldenPicture("screen:\n" + text, c.golden);
   }
   // Narrowed to the last day: the lessons as they are now, the ladder's days of that day only.
   const std::string ladder_day = "  2026-12-19       3                10 → 8       2       1";
-  const std::string all = Report({}, {.Now = kNow, .Keyboard = QwertyOnly()});
+  const std::string all = Report({}, {.Now = kNow, .Keyboard = QwertyOnly(), .LessonOrder = QwertyLessons()});
   const std::string last =
-      Report({std::nullopt, kToday}, {.Now = kNow, .Keyboard = QwertyOnly(), .Narrowed = "today"});
+      Report({std::nullopt, kToday}, {.Now = kNow, .Keyboard = QwertyOnly(), .LessonOrder = QwertyLessons(), .Narrowed = "today"});
   EXPECT_NE(all.find(ladder_day), std::string::npos) << all;
   EXPECT_EQ(last.find(ladder_day), std::string::npos) << last;
   EXPECT_NE(last.find("Letters unlocked  8 of 11: a s d f j k l e"), std::string::npos) << last;
@@ -121,7 +128,7 @@ TEST_F(FixtureReport, ShowsTheLessonsOfAHistoryThatKeepsThem) {
 
 TEST_F(FixtureReport, ColoursOnlyWhenAskedAndStillFits) {
   const std::string coloured =
-      Report({}, {.Plot = PlotStyle::kBlocks, .Colour = true, .Now = kNow, .Keyboard = QwertyOnly()});
+      Report({}, {.Plot = PlotStyle::kBlocks, .Colour = true, .Now = kNow, .Keyboard = QwertyOnly(), .LessonOrder = QwertyLessons()});
   // Headings bold, heat-map keys on their level's background.
   EXPECT_NE(coloured.find("\x1b[1mTotals\x1b[0m"), std::string::npos);
   EXPECT_NE(coloured.find("\x1b[30;4"), std::string::npos);
@@ -216,7 +223,7 @@ TEST(Report, TheLaddersDaysTakeOnlyFinishedMetronomeLinesSinceTheLessonsBegan) {
     history.lines.push_back(l);
   }
   std::ostringstream out;
-  ASSERT_EQ(WriteReport(history, {}, {.Now = {kNow.UnixMilliseconds, 0}, .Keyboard = QwertyOnly()}, out), "");
+  ASSERT_EQ(WriteReport(history, {}, {.Now = {kNow.UnixMilliseconds, 0}, .Keyboard = QwertyOnly(), .LessonOrder = QwertyLessons()}, out), "");
   const std::string text = out.str();
   for (const char* expected :
        {"Letters unlocked  11 of 11: a s d f j k l e r i o\n  Newest letter     o\n",
@@ -233,7 +240,7 @@ TEST(Report, TheLaddersDaysTakeOnlyFinishedMetronomeLinesSinceTheLessonsBegan) {
   history.lessons[0].Unlocked = 12;
   history.lessons[0].Unlocks.push_back({.Unlocked = 12, .ReachedMs = kToday * 86400000 + 3000});
   std::ostringstream changed;
-  ASSERT_EQ(WriteReport(history, {}, {.Now = {kNow.UnixMilliseconds, 0}, .Keyboard = QwertyOnly()}, changed), "");
+  ASSERT_EQ(WriteReport(history, {}, {.Now = {kNow.UnixMilliseconds, 0}, .Keyboard = QwertyOnly(), .LessonOrder = QwertyLessons()}, changed), "");
   EXPECT_NE(changed.str().find("Letters unlocked  12\n  Started over"), std::string::npos) << changed.str();
   EXPECT_NE(changed.str().find("\n  2026-12-20 00:00       8\n  2026-12-20 00:00      11\n"),
             std::string::npos) << changed.str();
