@@ -22,6 +22,7 @@
 
 #include "platform/terminal/screen_fit.hpp"
 #include "platform/terminal/terminal_policy.hpp"
+#include "platform/terminal/terminal_keys.hpp"
 #include "platform/terminal/terminal_signals.hpp"
 #include "platform/terminal/text_wrap.hpp"
 
@@ -55,29 +56,6 @@ void WriteOut(const std::string& bytes) {
       return;
     }
   }
-}
-
-// The keys curses knows for the terminal, as the key reader matches them. The mouse key is left
-// out: no mouse reports are asked for, and one that comes all the same is read whole as a
-// sequence.
-std::vector<KeyBinding> TerminalKeyBindings() {
-  // Curses numbers the keys of the extended capabilities on from KEY_MAX; a terminal's
-  // description holds a few hundred at most.
-  constexpr int kExtendedKeyCodes = 1024;
-  std::vector<KeyBinding> bindings;
-  for (int code = KEY_MIN; code <= KEY_MAX + kExtendedKeyCodes; ++code) {
-    if (code == KEY_MOUSE) continue;
-    // An extended code without a name is none of the terminal's keys.
-    const char* name = code > KEY_MAX ? keyname(code) : "";
-    if (name == nullptr) continue;
-    for (int which = 0;; ++which) {
-      char* sequence = keybound(code, which);
-      if (sequence == nullptr) break;
-      bindings.push_back({sequence, code, name});
-      std::free(sequence);
-    }
-  }
-  return bindings;
 }
 
 bool IsUtf8Locale() {

@@ -1,0 +1,82 @@
+#include "platform/terminal/terminal_keys.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+#include <term.h>
+
+namespace tapir::platform {
+namespace {
+
+using Binding = std::tuple<int, std::string, std::string>;  // code, sequence, name
+
+// What curses itself answers, code by code: every sequence bound to every code it may give,
+// and an extended code's name as keyname gives it.
+std::vector<Binding> AskedCodeByCode() {
+  std::vector<Binding> bindings;
+  for (int code = KEY_MIN; code <= KEY_MAX + 1024; ++code) {
+    if (code == KEY_MOUSE) continue;
+    for (int which = 0;; ++which) {
+      char* sequence = keybound(code, which);
+      if (sequence == nullptr) break;
+      const char* name = code > KEY_MAX ? keyname(code) : "";
+      if (name != nullptr) bindings.emplace_back(code, sequence, name);
+      std::free(sequence);
+    }
+  }
+  std::sort(bindings.begin(), bindings.end());
+  return bindings;
+}
+
+std::vector<Binding> Read() {
+  std::vector<Binding> bindings;
+  int last_code = 0;
+  for (const KeyBinding& binding : TerminalKeyBindings()) {
+    EXPECT_LE(last_code, binding.code) << "not in the order of the codes";
+    last_code = binding.code;
+    bindings.emplace_back(binding.code, binding.sequence, binding.name);
+  }
+  std::sort(bindings.begin(), bindings.end());
+  return bindings;
+}
+
+// The bindings read from the description are exactly those curses answers code by code, for
+// descriptions with extended keys (xterm's kUP5 and the like), shared sequences and none.
+TEST(TerminalKeyBindings, AreWhatCursesAnswersCodeByCode) {
+  std::FILE* out = std::fopen("/dev/null", "w");
+  std::FILE* in = std::fopen("/dev/null", "r");
+  ASSERT_NE(out, nullptr);
+  ASSERT_NE(in, nullptr);
+  int described = 0;
+  for (const char* type : {"xterm-256color", "xterm", "tmux-256color", "screen-256color",
+                           "rxvt-unicode-256color", "putty-256color", "linux", "vt220", "ansi"}) {
+    SCREEN* screen = newterm(type, out, in);
+    if (screen == nullptr) continue;  // not installed here
+    ++described;
+    keypad(stdscr, TRUE);
+    const std::vector<Binding> expected = AskedCodeByCode();
+    EXPECT_FALSE(expected.empty()) << type;
+    EXPECT_EQ(Read(), expected) << type;
+    if (std::string(type) == "xterm-256color") {
+      EXPECT_NE(std::find_if(expected.begin(), expected.end(),
+                             [](const Binding& b) { return std::get<2>(b) == "kUP5"; }),
+                expected.end());
+    }
+    endwin();
+    delscreen(screen);
+  }
+  std::fclose(out);
+  std::fclose(in);
+  EXPECT_GE(described, 2) << "xterm-256color and linux come with every Debian system";
+}
+
+}  // namespace
+}  // namespace tapir::platform
