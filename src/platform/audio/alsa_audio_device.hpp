@@ -25,13 +25,13 @@ struct AlsaLibrary;
 // a PCM that takes samples faster than it plays them (ALSA's null PCM) is held to the monotonic
 // clock's pace. The stream is started on demand: once the ring holds nothing but silence (a
 // ring of it and a period more written) and the source has nothing to sound
-// (AudioSource::Stand), the thread stops feeding and sleeps
-// until Wake, while the PCM plays out the silence and runs dry (an underrun, which the next
-// write prepares the PCM again for, silently); woken, it starts the stream again at once, with
-// no tone's tail cut and none replayed. Close stops that thread and closes the PCM, so that
-// nothing of ALSA is left after the idle close. A PCM that fails for good while open (a card
-// unplugged) is fed no more, and the source is then asked for its periods on the monotonic
-// clock, so that the speaker keeps its time.
+// (AudioSource::Stand), the thread stops feeding and sleeps until Wake, while the PCM plays out
+// the silence and runs dry (an underrun, which the next write prepares the PCM again for,
+// silently); woken, it starts the stream again at once, with no tone's tail cut and none
+// replayed. Close stops that thread and closes the PCM, so that nothing of ALSA is left after
+// the idle close. A PCM that fails for good while open (a card unplugged) is fed no more, and
+// the source is then asked for its periods on the monotonic clock, so that the speaker keeps
+// its time.
 class AlsaAudioDevice final : public AudioDevice {
  public:
   // Plays to the ALSA PCM named `pcm` (as in ~/.asoundrc: "hw:1", "plughw:0,0", "pulse"), or to

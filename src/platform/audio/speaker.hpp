@@ -55,14 +55,14 @@ enum class ToneOutputState {
 // silence (a device's threads would otherwise wake the process hundreds of times a second); the
 // next tone or KeepRunning(true) has it reopened. While open, the device's stream stands
 // whenever nothing sounds and nothing waits to (AudioSource::Stand), so that its thread sleeps
-// between tones, and the next event queued wakes it (AudioDevice::Wake). Events queued while the device was not open
-// are kept: once it is open each of their tones sounds at its full length, late by as long as
-// the opening took. With the sound off the device is not used at all. With a sound file named,
-// every buffer the device is given is also written to that WAV file, and each span in which the
-// device was closed or its stream stood as silence of its length, so the file holds the whole
-// session on the clock's time; the
-// constructor creates the file (SoundRecorder says what it refuses), and a recording that stops
-// short is told through SpeakerOptions::recording_stop. A file named /dev/null records nothing.
+// between tones, and the next event queued wakes it (AudioDevice::Wake). Events queued while the
+// device was not open are kept: once it is open each of their tones sounds at its full length,
+// late by as long as the opening took. With the sound off the device is not used at all. With a
+// sound file named, every buffer the device is given is also written to that WAV file, and each
+// span in which the device was closed or its stream stood as silence of its length, so the file
+// holds the whole session on the clock's time; the constructor creates the file (SoundRecorder
+// says what it refuses), and a recording that stops short is told through
+// SpeakerOptions::recording_stop. A file named /dev/null records nothing.
 // Without a device the recording still holds the session's sound: the speaker's own thread then
 // renders the stream at the output's pace, buffer by buffer on the clock, opening and closing it
 // after a silence as it would the device.
