@@ -1,6 +1,7 @@
 // Measures the tone generator: the accuracy of DelayMs, the start-up cost, the cost of queueing
 // a tone from two threads at once, the callback's rendering cost, and how soon the device closed
-// after a silence is open and rendering again, with the tone that reopened it heard whole. The
+// after a silence is open and rendering again, with the tone that reopened it heard whole, and
+// how soon a stream that stands while nothing sounds is rendering again. The
 // stream figures come from real ALSA PCMs without a sound card: ALSA's file plugin into a pipe
 // read at the stream's rate, as a card plays ("card"), and ALSA's null PCM, which takes samples
 // as fast as they come ("null"); they say nothing about a real card's own output latency.
@@ -262,6 +263,46 @@ void ReopenLatency(const char* driver) {
       static_cast<long long>(whole), kReopenings);
 }
 
+// A Beep (1000 Hz, 20 ms) on the device kept open, its stream standing since the tone before:
+// from its StartTone to the stream's first callback, which is how late the tone starts at most
+// (the stream then keeps the lag it always has); and whether every such tone sounded whole.
+void StandingLatency(const char* driver) {
+  const auto recording = std::filesystem::temp_directory_path() / "tapir_bench_standing.wav";
+  std::vector<double> to_callback;
+  constexpr int kTones = 30;
+  int not_standing = 0;
+  {
+    Speaker generator(std::make_unique<AlsaAudioDevice>(driver),
+                      SpeakerOptions{.sound = {.file = recording.string()}});
+    generator.WaitWhile(ToneOutputState::kOpening, std::chrono::seconds(30));
+    generator.KeepRunning(true);
+    for (int i = 0; i < kTones; ++i) {
+      // The stop rendered and the ring filled with silence long before this.
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      const std::int64_t before = generator.RenderedSamples();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (generator.RenderedSamples() != before) ++not_standing;
+      const auto start = Clock::now();
+      generator.StartTone(1000);
+      while (generator.RenderedSamples() == before) std::this_thread::yield();
+      to_callback.push_back(Micros(Clock::now() - start));
+      generator.DelayMs(20);
+      generator.StopTone();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const std::vector<std::size_t> lengths = ToneLengths(recording);
+  std::filesystem::remove(recording);
+  const auto whole = std::count_if(lengths.begin(), lengths.end(),
+                                   [](std::size_t n) { return n == 960 || n == 961; });
+  const Summary b = Summarize(to_callback);
+  std::printf(
+      "After a standing stream, PCM %-5s (ms): first callback median %.2f p99 %.2f max %.2f; "
+      "tones of 20 ms heard whole: %lld of %d; streams not standing: %d\n",
+      driver, b.median / 1000, b.p99 / 1000, b.max / 1000, static_cast<long long>(whole), kTones,
+      not_standing);
+}
+
 }  // namespace
 
 int main() {
@@ -282,6 +323,8 @@ int main() {
     RenderCost();
     ReopenLatency("card");
     ReopenLatency("null");
+    StandingLatency("card");
+    StandingLatency("null");
   }
   std::filesystem::remove_all(folder);
   return 0;

@@ -11,9 +11,10 @@
 
 Each thread's figure is its run time (/proc/PID/task/TID/schedstat) over the keys, divided by
 the keys; the threads are told apart by their names (tapir, tapir-timer, tapir-speaker,
-tapir-alsa). Medians over the rounds.
+tapir-alsa). Medians over the rounds. Several builds are measured side by side, their runs
+interleaved round by round, so that the machine's load falls on each alike.
 
-usage: bench/click_threads.py [build-folder] [--keys N] [--rounds N]"""
+usage: bench/click_threads.py [build-folder ...] [--keys N] [--rounds N]"""
 
 import argparse
 import os
@@ -107,11 +108,13 @@ def run(binary, folder, config, keys, f3):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("build", nargs="?", default="build")
+    parser.add_argument("builds", nargs="*", default=["build"])
     parser.add_argument("--keys", type=int, default=300)
     parser.add_argument("--rounds", type=int, default=3)
     args = parser.parse_args()
-    binary = os.path.abspath(os.path.join(args.build, "tapir"))
+    binaries = [os.path.abspath(os.path.join(b, "tapir")) for b in args.builds]
+    with open("/proc/loadavg") as f:
+        load_before = f.read().split()[0]
     with tempfile.TemporaryDirectory() as folder:
         kc.write_language(folder)
         card = Card(folder)
@@ -119,21 +122,25 @@ def main():
         open(empty, "w").close()
         setups = [("card", card.config, False), ("no device", empty, False),
                   ("F3, card", card.config, True), ("F3, none", empty, True)]
-        results = {name: [] for name, _, _ in setups}
+        results = {(b, name): [] for b in binaries for name, _, _ in setups}
         for _ in range(args.rounds):
             for name, config, f3 in setups:
-                results[name].append(run(binary, folder, config, args.keys, f3))
+                for binary in binaries:
+                    results[(binary, name)].append(run(binary, folder, config, args.keys, f3))
         card.close()
     with open("/proc/loadavg") as f:
         load = f.read().split()[0]
-    print("CPU per key by thread (us), median of %d rounds of %d keys, load average %s:"
-          % (args.rounds, args.keys, load))
+    print("CPU per key by thread (us), median of %d rounds of %d keys, load average %s to %s:"
+          % (args.rounds, args.keys, load_before, load))
     names = ["tapir", "tapir-timer", "tapir-speaker", "tapir-alsa"]
-    print("  %-10s" % "" + "".join("%15s" % n for n in names) + "%10s" % "all")
-    for name, runs in results.items():
-        row = [statistics.median(r.get(n, 0.0) for r in runs) for n in names]
-        total = statistics.median(sum(r.values()) for r in runs)
-        print("  %-10s" % name + "".join("%15.1f" % v for v in row) + "%10.1f" % total)
+    for build, binary in zip(args.builds, binaries):
+        print(build)
+        print("  %-10s" % "" + "".join("%15s" % n for n in names) + "%10s" % "all")
+        for name, _, _ in setups:
+            runs = results[(binary, name)]
+            row = [statistics.median(r.get(n, 0.0) for r in runs) for n in names]
+            total = statistics.median(sum(r.values()) for r in runs)
+            print("  %-10s" % name + "".join("%15.1f" % v for v in row) + "%10.1f" % total)
 
 
 if __name__ == "__main__":

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -194,6 +195,78 @@ TEST(SoundTest, AStopPlaysNoBurstOfBeatsAndItsKeyWaitIsNoTypingInterval) {
     if (i > 0) {
       EXPECT_GT(tones[i].first - tones[i - 1].first, 12000u);
     }
+  }
+}
+
+// How often the program's thread of that name has gone to sleep or been preempted; -1 when it
+// has no such thread.
+long ThreadSwitches(int pid, const std::string& name) {
+  std::error_code error;
+  for (const auto& task :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::string task_name;
+    std::getline(std::ifstream(task.path() / "comm"), task_name);
+    if (task_name != name) continue;
+    std::ifstream status(task.path() / "status");
+    long switches = 0;
+    for (std::string row; std::getline(status, row);) {
+      if (row.find("ctxt_switches:") != std::string::npos) {
+        switches += std::stol(row.substr(row.find(':') + 1));
+      }
+    }
+    return switches;
+  }
+  return -1;
+}
+
+// The device stays open for 3 s after a tone, and all the while the metronome is on, but the
+// thread that feeds it sleeps while nothing sounds: it wakes for each tone, where a stream fed
+// all the time wakes it once a period, 200 times a second.
+TEST(SoundTest, TheDeviceThreadSleepsWhileNothingSounds) {
+  struct Case {
+    const char* name;
+    bool metronome;  // or a click
+    int window_ms;
+    long at_most;  // of its wake-ups in the window
+  };
+  const Case kCases[] = {
+      {"after a click", false, 1000, 10},
+      // Two or three beats, each some ten periods with its lag and the silence after it.
+      {"the metronome on, beats 0.99 s apart", true, 2000, 80},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteLanguage(dir);
+    const support::AlsaFileSink card(dir.path());
+    auto s = StartTrainer(dir, {}, {"TAPIR_NO_SOUND=0", card.Environment()});
+    const std::string line = WaitForLine(*s);
+    ASSERT_FALSE(line.empty());
+    if (c.metronome) {
+      s->Send(kF3);
+    } else {
+      ASSERT_TRUE(TypeLine(*s, line, 1, 1));
+    }
+    ASSERT_TRUE(s->WaitFor("the device open",
+                           [&] { return ThreadSwitches(s->Pid(), "tapir-alsa") >= 0; }));
+    // The click's stream has stood long since.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const long before = ThreadSwitches(s->Pid(), "tapir-alsa");
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.window_ms));
+    const long after = ThreadSwitches(s->Pid(), "tapir-alsa");
+    ASSERT_GE(after, 0) << "the device closed";
+    EXPECT_LE(after - before, c.at_most);
+    if (c.metronome) s->Send(kF3);
+    s->Send(kEsc);
+    ASSERT_TRUE(s->WaitFor("the farewell screen", [&] { return s->RowText(1) == kTitle; }));
+    s->Send(" ");
+    ASSERT_EQ(s->WaitExit(), 0);
+    // And the tones were played.
+    card.Drain();
+    const std::vector<Tone> tones = FindTones(card.Samples());
+    SCOPED_TRACE("tones:" + Describe(tones));
+    ASSERT_GE(tones.size(), c.metronome ? 2u : 1u);
+    EXPECT_EQ(tones[0].hz, c.metronome ? 1000 : 100);
   }
 }
 

@@ -4,12 +4,17 @@
 // `file` plugin over a `null` PCM, writing every sample played into a named pipe, which this
 // reads at the stream's rate (48 kHz of 32-bit floats) as a card would play them. The null PCM
 // alone takes samples as fast as they come, so without that pace a stream would run ahead of
-// its clock. Point libasound at it with ALSA_CONFIG_PATH=ConfigPath(); the PCM is both
-// "default" and kPcmName.
+// its clock. Like a card, it plays silence while no samples come once the stream has fallen
+// silent (a stream that stands, a PCM closed), so that the tones it holds keep their true
+// spacing; a stream that runs dry in the middle of a tone (its thread held up on a busy
+// machine) is waited for instead, so that no tone is ever split. Point libasound at it with
+// ALSA_CONFIG_PATH=ConfigPath(); the PCM is both "default" and kPcmName.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -51,6 +56,17 @@ class AlsaFileSink {
   AlsaFileSink(const AlsaFileSink&) = delete;
   AlsaFileSink& operator=(const AlsaFileSink&) = delete;
 
+  // Waits, at most `patience`, until the pipe holds nothing more: once the player has closed
+  // its PCM, every sample it wrote has then been played.
+  void Drain(std::chrono::milliseconds patience = std::chrono::milliseconds(20000)) const {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    int queued = 1;
+    while (std::chrono::steady_clock::now() < deadline && ioctl(fd_, FIONREAD, &queued) == 0 &&
+           queued > 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+
   std::string ConfigPath() const { return config_.string(); }
   std::string Environment() const { return "ALSA_CONFIG_PATH=" + config_.string(); }
   // Every sample played so far, the spells of several openings one after another.
@@ -63,12 +79,17 @@ class AlsaFileSink {
 
  private:
   // As a card plays: some bytes each 2 ms, never more than the rate allows since the last read
-  // and never more than a pipe's worth after a silence.
+  // and, while samples come, never more than a pipe's worth after a pause. What the rate allowed
+  // and did not come is played as silence if the last period that came was silent (240 samples,
+  // as no tone holds): the writer has let its stream stand, or closed it. All the time that
+  // passes then is silence, however late this thread wakes.
   void Read() {
     using Clock = std::chrono::steady_clock;
     const double bytes_per_second = static_cast<double>(rate_) * sizeof(float);
     constexpr double kMaxBurst = 4096;
+    constexpr std::size_t kSilentTail = 240 * sizeof(float);
     double allowance = 0;
+    bool dry = false;  // the last read found the pipe empty after silence
     auto last = Clock::now();
     auto next = last;
     std::vector<char> chunk(8192);
@@ -76,16 +97,28 @@ class AlsaFileSink {
       next += std::chrono::milliseconds(2);
       std::this_thread::sleep_until(next);
       const auto now = Clock::now();
-      allowance = std::min(kMaxBurst, allowance + std::chrono::duration<double>(now - last).count() *
-                                                      bytes_per_second);
+      allowance += std::chrono::duration<double>(now - last).count() * bytes_per_second;
+      if (!dry) allowance = std::min(kMaxBurst, allowance);
       last = now;
       const auto want = static_cast<std::size_t>(allowance) / sizeof(float) * sizeof(float);
       if (want == 0) continue;
-      const ssize_t got = read(fd_, chunk.data(), std::min(want, chunk.size()));
-      if (got <= 0) continue;
+      std::size_t got = 0;
+      while (got < want) {
+        const ssize_t n = read(fd_, chunk.data(), std::min(want - got, chunk.size()));
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+        std::lock_guard lock(mutex_);
+        bytes_.insert(bytes_.end(), chunk.data(), chunk.data() + n);
+      }
       allowance -= static_cast<double>(got);
       std::lock_guard lock(mutex_);
-      bytes_.insert(bytes_.end(), chunk.data(), chunk.data() + got);
+      // A partial sample waits for the rest of it.
+      dry = got < want && bytes_.size() % sizeof(float) == 0 && bytes_.size() >= kSilentTail &&
+            std::all_of(bytes_.end() - kSilentTail, bytes_.end(), [](char b) { return b == 0; });
+      if (dry) {
+        bytes_.insert(bytes_.end(), want - got, 0);
+        allowance -= static_cast<double>(want - got);
+      }
     }
   }
 

@@ -75,6 +75,10 @@ bool AlsaAudioDevice::Configure(snd_pcm_format_t format, const AudioFormat& want
     return false;
   }
   period_.assign(period, 0.0F);
+  // Silence written before the stream stands: the whole ring, any part of which a card may play
+  // again once it runs dry, and a period more, as ALSA's file plugin keeps a ring's worth back
+  // until the next write.
+  silence_before_standing_ = static_cast<int>((std::max(buffer, period) + period - 1) / period) + 1;
   sixteen_bit_ = format == SND_PCM_FORMAT_S16;
   period_16_.assign(sixteen_bit_ ? period : 0, 0);
   return true;
@@ -105,12 +109,17 @@ std::optional<AudioFormat> AlsaAudioDevice::Open(const AudioFormat& wanted, Audi
 
 void AlsaAudioDevice::Start() {
   stopping_.store(false);
+  woken_ = false;
   thread_ = std::thread([this] { Stream(); });
 }
 
 void AlsaAudioDevice::Close() {
-  stopping_.store(true);
-  // A write waits a period at most.
+  {
+    std::lock_guard lock(wake_mutex_);
+    stopping_.store(true);
+  }
+  wake_cv_.notify_one();
+  // A write waits a period at most, and a standing stream's thread wakes at once.
   if (thread_.joinable()) thread_.join();
   alsa_->Drop(pcm_);
   alsa_->Close(pcm_);
@@ -143,6 +152,24 @@ bool AlsaAudioDevice::WritePeriod() {
   return true;
 }
 
+void AlsaAudioDevice::Wake() {
+  {
+    std::lock_guard lock(wake_mutex_);
+    woken_ = true;
+  }
+  wake_cv_.notify_one();
+}
+
+bool AlsaAudioDevice::StandUntilWoken() {
+  if (!source_->Stand()) return false;
+  // The source wakes the stream only after a Stand that said yes, once: the flag is this
+  // stand's.
+  std::unique_lock lock(wake_mutex_);
+  wake_cv_.wait(lock, [this] { return woken_ || stopping_.load(std::memory_order_relaxed); });
+  woken_ = false;
+  return true;
+}
+
 void AlsaAudioDevice::Stream() {
   pthread_setname_np(pthread_self(), "tapir-alsa");  // as ps and top show it
   const std::span<float> period(period_);
@@ -154,10 +181,20 @@ void AlsaAudioDevice::Stream() {
   // a card's writes wait for room by themselves. After the stream fell behind (the process was
   // stopped), its time starts again from there.
   std::int64_t stream_ns = MonotonicNs();
+  int silent_periods = 0;  // written since the last sound
   while (!stopping_.load(std::memory_order_relaxed)) {
     source_->Fill(period);
     failed = failed || !WritePeriod();
     stream_ns += period_ns;
+    // The renderer gives exact zeros between tones.
+    const bool silent = std::all_of(period.begin(), period.end(), [](float x) { return x == 0; });
+    silent_periods = silent ? silent_periods + 1 : 0;
+    if (silent_periods >= silence_before_standing_ && StandUntilWoken()) {
+      // Started again where the clock stands: the PCM has played its silence out meanwhile.
+      silent_periods = 0;
+      stream_ns = MonotonicNs();
+      continue;
+    }
     const std::int64_t now = MonotonicNs();
     // A PCM that failed for good takes nothing: its periods are asked for at their time.
     const std::int64_t ahead_allowed = failed ? 0 : ring_ns;

@@ -17,6 +17,11 @@ class AudioSource {
   virtual ~AudioSource() = default;
   // Fills the next buffer of the stream; called by the device's own thread, in real time.
   virtual void Fill(std::span<float> out) = 0;
+  // Asked by the device's thread once its whole ring holds silence: true when nothing sounds and
+  // nothing waits to, and then the stream may stand, asked for nothing, until the source calls
+  // the device's Wake; the next Fill is then the first of the stream started again. False: the
+  // stream goes on. A device that never asks keeps its stream going while open.
+  virtual bool Stand() { return false; }
 };
 
 // An audio output under the speaker, which opens it when sound is wanted and closes it after a
@@ -38,6 +43,9 @@ class AudioDevice {
   // Stops the stream and releases the output; once it returns, `source` is asked no more and no
   // thread of the device's is left. REQUIRES: open
   virtual void Close() = 0;
+  // Starts the stream that stands since its source's Stand said so; called by the source with
+  // its own lock held, from any thread, so it only tells the device's thread. REQUIRES: open
+  virtual void Wake() {}
 };
 
 }  // namespace tapir::platform

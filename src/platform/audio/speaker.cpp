@@ -188,6 +188,10 @@ bool Speaker::Queue(const StampedTone& event) {
     inbox_.push_back({event.time_ns, 0, Voice::kTimerRoutine});
   }
   inbox_.push_back(event);
+  if (standing_ && !closing_) {
+    standing_ = false;
+    device_->Wake();
+  }
   if (state_ != ToneOutputState::kClosed) return false;
   SetState(ToneOutputState::kOpening);
   return true;
@@ -214,15 +218,37 @@ void Speaker::FillAt(std::int64_t now, std::span<float> out) {
   transfer_.clear();
   scheduler_->Render(now, out);
   sounding_.store(!scheduler_->Idle(), std::memory_order_relaxed);
+  stood_ = false;
   if (recorder_) {
-    // A closed spell is written as the silence it was; the stream itself then keeps the time.
-    if (reopened_ && recorded_until_ns_ != 0 && now > recorded_until_ns_) {
-      recorder_->WriteSilence((now - recorded_until_ns_) * kSampleRate / 1'000'000'000);
+    // A closed spell, or one in which the stream stood, is written as the silence it was; the
+    // stream itself then keeps the time.
+    if (record_origin_ns_ == 0) {
+      record_origin_ns_ = now;
+    } else if (resumed_) {
+      RecordSilenceUntil(now);
     }
-    reopened_ = false;
     recorder_->Write(out);
-    recorded_until_ns_ = now + static_cast<std::int64_t>(out.size()) * 1'000'000'000 / kSampleRate;
+    recorded_samples_ += static_cast<std::int64_t>(out.size());
   }
+  resumed_ = false;
+}
+
+bool Speaker::Stand() {
+  std::lock_guard lock(mutex_);
+  // The scheduler is the stream's, and this is the stream's thread.
+  if (!inbox_.empty() || !scheduler_->Idle()) return false;
+  standing_ = true;
+  stood_ = true;
+  resumed_ = true;
+  return true;
+}
+
+void Speaker::RecordSilenceUntil(std::int64_t t) {
+  if (!recorder_ || record_origin_ns_ == 0) return;
+  const std::int64_t due = (t - record_origin_ns_) * kSampleRate / 1'000'000'000;
+  if (due <= recorded_samples_) return;
+  recorder_->WriteSilence(due - recorded_samples_);
+  recorded_samples_ = due;
 }
 
 bool Speaker::OpenDevice() {
@@ -238,7 +264,7 @@ bool Speaker::OpenDevice() {
   if (!format) return false;
   // The device opens paused, so its stream cannot ask for a buffer before this.
   scheduler_.emplace(format->sample_rate, kLagBuffers * format->buffer_samples);
-  reopened_ = true;
+  resumed_ = true;
   sounding_.store(false, std::memory_order_relaxed);
   return true;
 }
@@ -306,7 +332,7 @@ void Speaker::Run() {
     if (!alone) {
       closing_ = true;
       lock.unlock();
-      device_->Close();
+      CloseDevice();
       open = false;
       lock.lock();
       closing_ = false;
@@ -316,8 +342,17 @@ void Speaker::Run() {
     SetState(wanted ? ToneOutputState::kOpening : ToneOutputState::kClosed);
   }
   lock.unlock();
-  if (open) device_->Close();
+  if (open) CloseDevice();
   device_.reset();
+}
+
+void Speaker::CloseDevice() {
+  device_->Close();
+  // The device's stream is over: what it stood before the close is the recording's silence.
+  if (stood_) RecordSilenceUntil(clock_.Now());
+  stood_ = false;
+  std::lock_guard lock(mutex_);
+  standing_ = false;
 }
 
 }  // namespace tapir::platform

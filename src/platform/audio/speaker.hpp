@@ -53,13 +53,16 @@ enum class ToneOutputState {
 // and stop events stamped on the clock at their sample positions, a fixed lag behind. A thread
 // of its own opens the device, so construction returns at once, and closes it again after a
 // silence (a device's threads would otherwise wake the process hundreds of times a second); the
-// next tone or KeepRunning(true) has it reopened. Events queued while the device was not open
-// are kept: once it is open each of their tones sounds at its full length, late by as long as
-// the opening took. With the sound off the device is not used at all. With a sound file named,
-// every buffer the device is given is also written to that WAV file, and each span in which the
-// device was closed as silence of its length, so the file holds the whole session; the
-// constructor creates the file (SoundRecorder says what it refuses), and a recording that stops
-// short is told through SpeakerOptions::recording_stop. A file named /dev/null records nothing.
+// next tone or KeepRunning(true) has it reopened. While open, the device's stream stands
+// whenever nothing sounds and nothing waits to (AudioSource::Stand), so that its thread sleeps
+// between tones, and the next event queued wakes it (AudioDevice::Wake). Events queued while the
+// device was not open are kept: once it is open each of their tones sounds at its full length,
+// late by as long as the opening took. With the sound off the device is not used at all. With a
+// sound file named, every buffer the device is given is also written to that WAV file, and each
+// span in which the device was closed or its stream stood as silence of its length, so the file
+// holds the whole session on the clock's time; the constructor creates the file (SoundRecorder
+// says what it refuses), and a recording that stops short is told through
+// SpeakerOptions::recording_stop. A file named /dev/null records nothing.
 // Without a device the recording still holds the session's sound: the speaker's own thread then
 // renders the stream at the output's pace, buffer by buffer on the clock, opening and closing it
 // after a silence as it would the device.
@@ -111,6 +114,7 @@ class Speaker : public ToneGenerator, private AudioSource {
   };
 
   void Fill(std::span<float> out) override { FillAt(clock_.Now(), out); }
+  bool Stand() override;
   // The buffer asked for at now.
   void FillAt(std::int64_t now, std::span<float> out);
   // Without a device, the stream's buffers due by now, rendered by the speaker's thread.
@@ -124,9 +128,13 @@ class Speaker : public ToneGenerator, private AudioSource {
   // Opens the device and makes the scheduler for the format it took; false when there is none.
   // Without a device but with a recording, the stream is the speaker's own (rendering_alone_).
   bool OpenDevice();
+  // Closes the device, its recording brought up to the close. REQUIRES: mutex_ not held
+  void CloseDevice();
   void SetState(ToneOutputState state);  // REQUIRES: mutex_ held
   // Where a wait begins: at the voice's start just before it, if any, else now. REQUIRES: mutex_
   std::int64_t WaitStart(Voice voice);
+  // Writes silence to the recording up to the clock time t, where it has not reached it.
+  void RecordSilenceUntil(std::int64_t t);
 
   const SpeakerOptions options_;
   Keyboard* keyboard_ = nullptr;  // the foreground's, set before its first wait
@@ -152,6 +160,7 @@ class Speaker : public ToneGenerator, private AudioSource {
   bool keep_running_ = false;
   bool shutting_down_ = false;
   bool closing_ = false;  // the stream takes no events while the device is being closed
+  bool standing_ = false;  // the device's stream stands until the next event wakes it
   std::vector<StampedTone> inbox_;
   std::int64_t last_active_ns_ = 0;  // the stream's last buffer with a tone or an event
   std::int64_t rendered_ = 0;
@@ -162,8 +171,13 @@ class Speaker : public ToneGenerator, private AudioSource {
   std::optional<ToneScheduler> scheduler_;
   std::vector<StampedTone> transfer_;
   std::optional<SoundRecorder> recorder_;
-  std::int64_t recorded_until_ns_ = 0;  // the clock time the recording has reached, 0 at first
-  bool reopened_ = false;               // the next buffer is the first since an opening
+  // The recording's sample n is of the clock time record_origin_ns_ + n / 48 kHz: its first
+  // buffer's time, 0 before it.
+  std::int64_t record_origin_ns_ = 0;
+  std::int64_t recorded_samples_ = 0;
+  // The next buffer is the first since an opening or since the stream stood.
+  bool resumed_ = false;
+  bool stood_ = false;  // the stream stands (Stand said so), until its next buffer
   // No device could be opened, and the speaker's thread renders the recording's stream itself.
   bool device_missing_ = false;
   bool rendering_alone_ = false;

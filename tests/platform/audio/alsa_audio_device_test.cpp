@@ -71,12 +71,23 @@ void Play(Speaker& speaker, std::uint16_t hz, std::uint16_t ms) {
   speaker.StopTone();
 }
 
-void WaitForSamples(const Speaker& speaker, std::int64_t count) {
-  const auto deadline = steady_clock::now() + kPatience;
-  while (speaker.RenderedSamples() < count && steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(milliseconds(1));
+// How often the thread named `name` has gone to sleep or been preempted, or -1 for no such
+// thread.
+long ContextSwitches(const std::string& name) {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string task_name;
+    if (!std::getline(comm, task_name) || task_name != name) continue;
+    std::ifstream status(task.path() / "status");
+    long switches = 0;
+    for (std::string line; std::getline(status, line);) {
+      if (line.find("ctxt_switches:") != std::string::npos) {
+        switches += std::stol(line.substr(line.find(':') + 1));
+      }
+    }
+    return switches;
   }
-  ASSERT_GE(speaker.RenderedSamples(), count);
+  return -1;
 }
 
 int ThreadCount() {
@@ -107,9 +118,10 @@ TEST(AlsaAudioDeviceTest, TonesReachThePcmWithTheirFrequencyAndLength) {
       Play(*speaker, 1000, 100);
       speaker->DelayMs(100);
       Play(*speaker, 440, 200);
-      // Past the lag, so the last stop has been rendered.
-      WaitForSamples(*speaker, speaker->RenderedSamples() + 4800);
+      // Past the lag, so the last stop has been rendered: the stream stands after it.
+      speaker->DelayMs(100);
     }
+    card.Drain();
     const std::vector<float> samples = card.Samples();
     for (float x : samples) ASSERT_LE(std::abs(x), 0.3f);
     const std::vector<FoundTone> tones = support::FindTones(samples);
@@ -140,14 +152,17 @@ TEST(AlsaAudioDeviceTest, PcmThatTakesSamplesAtOnceIsHeldToTheClocksPace) {
     const std::unique_ptr<Speaker> speaker =
         AlsaSpeaker(SpeakerOptions{.sound = {.file = recording}}, "tapir_null");
     ASSERT_EQ(speaker->WaitWhile(ToneOutputState::kOpening, kPatience), ToneOutputState::kRunning);
-    const auto start = steady_clock::now();
-    const std::int64_t rendered = speaker->RenderedSamples();
     Play(*speaker, 1000, 100);
     speaker->DelayMs(100);
-    Play(*speaker, 440, 200);
-    speaker->DelayMs(50);
+    // The stream runs while a tone sounds (it stands between tones): measured over the second.
+    const auto start = steady_clock::now();
+    const std::int64_t rendered = speaker->RenderedSamples();
+    speaker->StartTone(440);
+    speaker->DelayMs(200);
     const double ms = std::chrono::duration<double, std::milli>(steady_clock::now() - start).count();
     const auto samples = static_cast<double>(speaker->RenderedSamples() - rendered);
+    speaker->StopTone();
+    speaker->DelayMs(50);
     // The ring ahead at most; a period or two behind on a busy machine.
     EXPECT_LE(samples, 48 * (ms + 10) + 480);
     EXPECT_GE(samples, 48 * (ms - 20));
@@ -160,6 +175,58 @@ TEST(AlsaAudioDeviceTest, PcmThatTakesSamplesAtOnceIsHeldToTheClocksPace) {
   for (const auto& [tone, samples] : {std::pair{tones[0], 4800u}, {tones[1], 9600u}}) {
     EXPECT_GE(tone.length, samples);
     EXPECT_LE(tone.length, samples + 25 * 48);
+  }
+}
+
+// Kept running, as the metronome keeps it, the device stays open, but its stream stands while
+// nothing sounds: its thread sleeps, and the next tone starts it again at once, whole, as far
+// from the tone before as the clock says, on the card and in the recording.
+TEST(AlsaAudioDeviceTest, StreamStandsBetweenTonesAndTheNextToneStartsItWholeAndOnTime) {
+  support::TempDir dir;
+  AlsaFileSink card(dir.path());
+  ScopedVariable config("ALSA_CONFIG_PATH", card.ConfigPath());
+  const std::string recording = dir / "session.wav";
+  double apart_ms = 0;
+  {
+    const std::unique_ptr<Speaker> speaker =
+        AlsaSpeaker(SpeakerOptions{.sound = {.file = recording}, .open_on_first_tone = true});
+    speaker->KeepRunning(true);
+    ASSERT_EQ(speaker->WaitWhile(ToneOutputState::kClosed, kPatience), ToneOutputState::kOpening);
+    ASSERT_EQ(speaker->WaitWhile(ToneOutputState::kOpening, kPatience), ToneOutputState::kRunning);
+    const auto first = steady_clock::now();
+    Play(*speaker, 1000, 50);
+    // The stop rendered and the ring filled with silence, well within this.
+    speaker->DelayMs(150);
+    const std::int64_t rendered = speaker->RenderedSamples();
+    const long switches = ContextSwitches("tapir-alsa");
+    ASSERT_GE(switches, 0) << "no device thread";
+    speaker->DelayMs(400);
+    // A stream fed all the time would have taken 80 periods and slept between them as often.
+    EXPECT_EQ(speaker->RenderedSamples(), rendered);
+    EXPECT_LE(ContextSwitches("tapir-alsa") - switches, 3);
+    const auto second = steady_clock::now();
+    apart_ms = std::chrono::duration<double, std::milli>(second - first).count();
+    Play(*speaker, 440, 100);
+    // Woken at once: no stream is ever this late on the busiest machine.
+    EXPECT_GT(speaker->RenderedSamples(), rendered);
+    speaker->DelayMs(100);
+    EXPECT_EQ(speaker->State(), ToneOutputState::kRunning);
+  }
+  card.Drain();
+  for (const auto& [name, samples] :
+       {std::pair{"played", card.Samples()}, {"recorded", support::ReadRecording(recording)}}) {
+    const std::vector<FoundTone> tones = support::FindTones(samples);
+    SCOPED_TRACE(std::string(name) + " tones:" + support::Describe(tones));
+    ASSERT_EQ(tones.size(), 2u);
+    EXPECT_NEAR(tones[0].hz, 1000, 20);
+    EXPECT_NEAR(tones[1].hz, 440, 9);
+    // Whole: from its start's stamp to the end of its wait, a busy machine's delays aside.
+    for (const auto& [tone, ms] : {std::pair{tones[0], 50u}, {tones[1], 100u}}) {
+      EXPECT_GE(tone.length, 48u * ms - 2);
+      EXPECT_LE(tone.length, 48u * ms + 25 * 48);
+    }
+    // The stood stream's time is there, as silence: the tones as far apart as their starts.
+    EXPECT_NEAR(static_cast<double>(tones[1].first - tones[0].first), 48 * apart_ms, 25 * 48);
   }
 }
 

@@ -179,15 +179,22 @@ class VirtualSpeakerClock final : public platform::SpeakerClock {
 };
 
 // The card behind FakeAudioDevice. Each Pull takes one buffer from the speaker while the device
-// is started; each opening's stream is kept whole, with the time of its first buffer.
+// is started; each opening's stream is kept whole, with the time of its first buffer. A stream
+// started on demand stands as the ALSA device's does, once three silent buffers in a row (its
+// ring of two and one more) have been taken and the source lets it: the card then plays a
+// buffer of silence at each Pull, asking the source for nothing, until the source wakes it.
 class FakeCard {
  public:
+  enum class Stream { kFedAllTheTime, kStartedOnDemand };
+  static constexpr int kSilenceBeforeStanding = 3;
+
   struct Opening {
     std::int64_t first_buffer_ns = 0;
     std::vector<float> samples{};
   };
 
-  explicit FakeCard(bool available = true) : available_(available) {}
+  explicit FakeCard(bool available = true, Stream stream = Stream::kFedAllTheTime)
+      : available_(available), stream_(stream) {}
 
   void Pull(std::int64_t now_ns) {
     std::lock_guard lock(mutex_);
@@ -195,7 +202,17 @@ class FakeCard {
     Opening& opening = openings_.back();
     if (opening.samples.empty()) opening.first_buffer_ns = now_ns;
     std::vector<float> buffer(static_cast<std::size_t>(buffer_samples_));
-    source_->Fill(buffer);
+    if (!standing_) {
+      source_->Fill(buffer);
+      ++fills_;
+      const bool silent = std::all_of(buffer.begin(), buffer.end(), [](float x) { return x == 0; });
+      silent_buffers_ = silent ? silent_buffers_ + 1 : 0;
+      if (stream_ == Stream::kStartedOnDemand && silent_buffers_ >= kSilenceBeforeStanding &&
+          source_->Stand()) {
+        standing_ = true;
+        silent_buffers_ = 0;
+      }
+    }
     opening.samples.insert(opening.samples.end(), buffer.begin(), buffer.end());
   }
 
@@ -207,6 +224,10 @@ class FakeCard {
 
   int Opens() const { return Locked(opens_); }
   int Closes() const { return Locked(closes_); }
+  // Buffers the source was asked for, and how often it woke a standing stream.
+  long Fills() const { return Locked(fills_); }
+  int Wakes() const { return wakes_.load(); }
+  bool Standing() const { return standing_.load(); }
   std::vector<Opening> Openings() const { return Locked(openings_); }
   // The threads that called the device, its destructor included.
   std::set<std::thread::id> Callers() const { return Locked(callers_); }
@@ -222,10 +243,18 @@ class FakeCard {
 
   mutable std::mutex mutex_;
   const bool available_;
+  const Stream stream_;
   int buffer_samples_ = 0;
   platform::AudioSource* source_ = nullptr;
   bool started_ = false;
   bool stalled_ = false;
+  int silent_buffers_ = 0;
+  long fills_ = 0;
+  // Set by Wake, which the speaker calls under its own lock: not under mutex_, which Pull holds
+  // while it calls the speaker.
+  std::atomic<bool> open_{false};
+  std::atomic<bool> standing_{false};
+  std::atomic<int> wakes_{0};
   int opens_ = 0;
   int closes_ = 0;
   std::vector<Opening> openings_;
@@ -251,6 +280,7 @@ class FakeAudioDevice final : public platform::AudioDevice {
     ++card_.opens_;
     if (!card_.available_) return std::nullopt;
     card_.source_ = &source;
+    card_.open_ = true;
     card_.buffer_samples_ = wanted.buffer_samples;
     card_.openings_.emplace_back();
     return wanted;
@@ -268,8 +298,18 @@ class FakeAudioDevice final : public platform::AudioDevice {
     card_.callers_.insert(std::this_thread::get_id());
     EXPECT_NE(card_.source_, nullptr) << "closed while closed";
     card_.source_ = nullptr;
+    card_.open_ = false;
     card_.started_ = false;
+    card_.standing_ = false;
+    card_.silent_buffers_ = 0;
     ++card_.closes_;
+  }
+
+  void Wake() override {
+    EXPECT_TRUE(card_.open_) << "woken while closed";
+    EXPECT_TRUE(card_.standing_) << "woken while not standing";
+    card_.standing_ = false;
+    ++card_.wakes_;
   }
 
  private:

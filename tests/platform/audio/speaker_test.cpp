@@ -48,8 +48,9 @@ constexpr std::int64_t kStopHeardAfter = 15 * kMs;
 // clock moves on buffer by buffer, the card taking one at every 5 ms of its time.
 class Machine {
  public:
-  explicit Machine(SpeakerOptions options = {}, bool card_available = true)
-      : card_(card_available) {
+  explicit Machine(SpeakerOptions options = {}, bool card_available = true,
+                   FakeCard::Stream stream = FakeCard::Stream::kFedAllTheTime)
+      : card_(card_available, stream) {
     if (!options.sound.off) clock_.ExpectSpeakerThread();
     speaker_.emplace(std::make_unique<FakeAudioDevice>(card_), std::move(options), &clock_);
     clock_.Settle();
@@ -147,7 +148,20 @@ void ExpectHeard(const FakeCard& card, const std::vector<ToneEvent>& events) {
   ExpectSameStream(openings[0].samples, Rendered(events, openings[0].samples.size()));
 }
 
-TEST(SpeakerTest, BeepSoundsItsTimeToTheSampleAFixedLagAfterItsStart) {
+// The speaker's stream on a card fed all the time, and on one whose stream stands while nothing
+// sounds, which plays silence meanwhile: both play the same, sample for sample.
+class SpeakerStreamTest : public ::testing::TestWithParam<FakeCard::Stream> {};
+
+INSTANTIATE_TEST_SUITE_P(Streams, SpeakerStreamTest,
+                         ::testing::Values(FakeCard::Stream::kFedAllTheTime,
+                                           FakeCard::Stream::kStartedOnDemand),
+                         [](const ::testing::TestParamInfo<FakeCard::Stream>& param) {
+                           return param.param == FakeCard::Stream::kFedAllTheTime
+                                      ? "FedAllTheTime"
+                                      : "StartedOnDemand";
+                         });
+
+TEST_P(SpeakerStreamTest, BeepSoundsItsTimeToTheSampleAFixedLagAfterItsStart) {
   struct Case {
     const char* name;
     std::uint16_t hz;
@@ -163,7 +177,7 @@ TEST(SpeakerTest, BeepSoundsItsTimeToTheSampleAFixedLagAfterItsStart) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    Machine m;
+    Machine m({}, true, GetParam());
     ASSERT_EQ(m.speaker().State(), ToneOutputState::kRunning);
     m.RunFor(20 * kMs);
     const std::int64_t start = m.Now();
@@ -178,8 +192,8 @@ TEST(SpeakerTest, BeepSoundsItsTimeToTheSampleAFixedLagAfterItsStart) {
   }
 }
 
-TEST(SpeakerTest, BeatInsideABeepSilencesItsRestAndLengthensItsWaitByTheBeat) {
-  Machine m;
+TEST_P(SpeakerStreamTest, BeatInsideABeepSilencesItsRestAndLengthensItsWaitByTheBeat) {
+  Machine m({}, true, GetParam());
   m.RunFor(20 * kMs);
   const std::int64_t start = m.Now();
   std::int64_t beep_ended = 0;
@@ -204,8 +218,8 @@ TEST(SpeakerTest, BeatInsideABeepSilencesItsRestAndLengthensItsWaitByTheBeat) {
                          {SampleAt(opening, start + 50 * kMs), 0}});
 }
 
-TEST(SpeakerTest, BeepCalledDuringABeatStartsWhenTheBeatEndsAndSoundsWhole) {
-  Machine m;
+TEST_P(SpeakerStreamTest, BeepCalledDuringABeatStartsWhenTheBeatEndsAndSoundsWhole) {
+  Machine m({}, true, GetParam());
   m.RunFor(20 * kMs);
   const std::int64_t start = m.Now();
   std::thread beat = m.Start([](ToneGenerator& timer) { Beat(timer, 20); }, m.timer());
@@ -230,7 +244,7 @@ TEST(SpeakerTest, BeepCalledDuringABeatStartsWhenTheBeatEndsAndSoundsWhole) {
                          {SampleAt(opening, start + 120 * kMs), 0}});
 }
 
-TEST(SpeakerTest, ToneWhoseThreadWakesLateStillEndsOnTime) {
+TEST_P(SpeakerStreamTest, ToneWhoseThreadWakesLateStillEndsOnTime) {
   struct Case {
     const char* name;
     bool beat;
@@ -244,7 +258,7 @@ TEST(SpeakerTest, ToneWhoseThreadWakesLateStillEndsOnTime) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    Machine m;
+    Machine m({}, true, GetParam());
     m.RunFor(20 * kMs);
     const std::int64_t start = m.Now();
     m.clock().HoldWaits(true);
@@ -265,8 +279,8 @@ TEST(SpeakerTest, ToneWhoseThreadWakesLateStillEndsOnTime) {
   }
 }
 
-TEST(SpeakerTest, OpensOnTheFirstToneClosesAfterTheIdleTimeAndReopensForTheNext) {
-  Machine m(SpeakerOptions{.open_on_first_tone = true});
+TEST_P(SpeakerStreamTest, OpensOnTheFirstToneClosesAfterTheIdleTimeAndReopensForTheNext) {
+  Machine m(SpeakerOptions{.open_on_first_tone = true}, true, GetParam());
   Speaker& speaker = m.speaker();
   EXPECT_EQ(speaker.State(), ToneOutputState::kClosed);
   speaker.StopTone();  // nothing to stop
@@ -301,8 +315,8 @@ TEST(SpeakerTest, OpensOnTheFirstToneClosesAfterTheIdleTimeAndReopensForTheNext)
   EXPECT_EQ(callers.count(std::this_thread::get_id()), 0u);
 }
 
-TEST(SpeakerTest, KeptRunningTheDeviceOpensWithoutAToneAndStaysOpenThroughSilence) {
-  Machine m(SpeakerOptions{.open_on_first_tone = true});
+TEST_P(SpeakerStreamTest, KeptRunningTheDeviceOpensWithoutAToneAndStaysOpenThroughSilence) {
+  Machine m(SpeakerOptions{.open_on_first_tone = true}, true, GetParam());
   m.speaker().KeepRunning(true);
   m.clock().Settle();
   EXPECT_EQ(m.speaker().State(), ToneOutputState::kRunning);
@@ -316,8 +330,8 @@ TEST(SpeakerTest, KeptRunningTheDeviceOpensWithoutAToneAndStaysOpenThroughSilenc
   EXPECT_EQ(m.card().Opens(), 1);
 }
 
-TEST(SpeakerTest, StalledStreamIsNotClosedWhileAToneWaitsAndPlaysItWholeWhenItGoesOn) {
-  Machine m;
+TEST_P(SpeakerStreamTest, StalledStreamIsNotClosedWhileAToneWaitsAndPlaysItWholeWhenItGoesOn) {
+  Machine m({}, true, GetParam());
   m.card().Stall(true);
   m.Beep(1000, 100);
   m.RunFor(10 * kIdleClose);
@@ -331,6 +345,52 @@ TEST(SpeakerTest, StalledStreamIsNotClosedWhileAToneWaitsAndPlaysItWholeWhenItGo
   m.RunTo(silent_from + kIdleClose);
   EXPECT_EQ(m.speaker().State(), ToneOutputState::kClosed);
   ExpectHeard(m.card(), {{0, 1000}, {4800, 0}});
+}
+
+// Kept running, as the metronome keeps it, the device stays open, but its stream started on
+// demand is asked for nothing while nothing sounds; each tone, its start and stop together, wakes
+// it once; and the recording is what the card played, the stood spells as the silence they were.
+TEST(SpeakerTest, StreamStartedOnDemandIsAskedForNothingWhileSilentAndWokenOnceForEachTone) {
+  support::TempDir dir;
+  const std::string file = dir / "session.wav";
+  Machine m(SpeakerOptions{.sound = {.file = file}}, true, FakeCard::Stream::kStartedOnDemand);
+  m.speaker().KeepRunning(true);
+  FakeCard& card = m.card();
+  // Three silent buffers, then the stream stands.
+  m.RunFor(20 * kMs);
+  EXPECT_TRUE(card.Standing());
+  EXPECT_EQ(card.Fills(), FakeCard::kSilenceBeforeStanding);
+  m.RunFor(1000 * kMs);
+  EXPECT_EQ(card.Fills(), FakeCard::kSilenceBeforeStanding);
+  const std::int64_t beep = m.Now();
+  m.Beep(1000, 100);
+  m.RunFor(500 * kMs);
+  EXPECT_EQ(card.Wakes(), 1);
+  EXPECT_TRUE(card.Standing());
+  const long fills = card.Fills();
+  const std::int64_t beat = m.Now();
+  std::thread timer = m.Start([](ToneGenerator& tone) { Beat(tone, 20); }, m.timer());
+  m.RunFor(500 * kMs);
+  timer.join();
+  EXPECT_EQ(card.Wakes(), 2);
+  // The beat and its lag, and the silence before the stream stands: 9 buffers, not 100.
+  EXPECT_LE(card.Fills() - fills, 10);
+  EXPECT_EQ(card.Opens(), 1);
+  const std::int64_t end = m.Now();
+  m.End();
+
+  const FakeCard::Opening played = card.Openings().at(0);
+  ExpectHeard(card, {{SampleAt(played, beep), 1000},
+                     {SampleAt(played, beep + 100 * kMs), 0},
+                     {SampleAt(played, beat), 1000},
+                     {SampleAt(played, beat + 20 * kMs), 0}});
+  // To the end, which the card's last buffer is past.
+  const std::vector<float> recorded = support::ReadRecording(file);
+  ASSERT_EQ(static_cast<std::int64_t>(recorded.size()),
+            (end - played.first_buffer_ns) * kRate / 1'000'000'000);
+  ExpectSameStream(recorded, std::vector<float>(played.samples.begin(),
+                                                played.samples.begin() +
+                                                    static_cast<std::ptrdiff_t>(recorded.size())));
 }
 
 TEST(SpeakerTest, WithoutADeviceTonesAreDroppedAndDelaysStillWait) {
@@ -532,10 +592,11 @@ TEST(SpeakerTest, AForegroundWaitHasTheKeyboardTakeItsKeysAsItGoesAndAClickHasNo
   m.speaker().ServeKeyboard(nullptr);
 }
 
-TEST(SpeakerTest, RecordingHoldsTheWholeSessionOnTheClocksTimeAcrossClosedSpells) {
+TEST_P(SpeakerStreamTest, RecordingHoldsTheWholeSessionOnTheClocksTimeAcrossClosedSpells) {
   support::TempDir dir;
   const std::string file = dir / "session.wav";
-  Machine m(SpeakerOptions{.sound = {.file = file}, .open_on_first_tone = true});
+  Machine m(SpeakerOptions{.sound = {.file = file}, .open_on_first_tone = true}, true,
+            GetParam());
   // Silence before the first tone is not recorded: the recording begins with the first buffer.
   m.RunFor(1000 * kMs);
   std::vector<std::int64_t> starts;
