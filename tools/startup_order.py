@@ -107,13 +107,14 @@ def main():
         dump = os.path.join(home, "callgrind.out")
         pid, fd = pty.fork()
         if pid == 0:
+            # Sized before the program starts, so that it never sees another size first.
+            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
             os.chdir(checkout)
             os.execvpe("valgrind", ["valgrind", "--tool=callgrind", "--demangle=no",
                                     "--dump-instr=no", "--callgrind-out-file=" + dump,
                                     program, "eng"],
                        {"TERM": "xterm-256color", "LANG": "C.UTF-8", "HOME": home,
                         "PATH": os.environ.get("PATH", "")})
-        fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         select.select([fd], [], [], 120)  # valgrind is slow to start the program
         drain(fd, 3.0, 120)
         subprocess.run(["callgrind_control", "--dump", str(pid)], check=True,
