@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Writes src/trainer/startup_order.txt: the functions of build/tapir that a trainer session runs
-from its start to the first screen waiting for a key, then those its first keys add. The build
-places them together at the front of the program's code, so that the pages an idle session maps
-(the kernel maps a file's pages in windows of 64 KiB around each one touched) hold little else.
+"""Writes src/trainer/startup_order.txt: the functions of BUILD-FOLDER/tapir that a trainer
+session runs from its start to the first screen waiting for a key, then those its first keys add.
+The build places them together at the front of the program's code, so that the pages an idle
+session maps (the kernel maps a file's pages in windows of 64 KiB around each one touched) hold
+little else.
 
 The session is `tapir eng` with the checkout's data in an 80x25 pseudo-terminal, TERM
 xterm-256color, LANG C.UTF-8, a fresh HOME (no settings, the history off), run under valgrind's
