@@ -29,5 +29,6 @@ if(count LESS 50)
 endif()
 if(missing)
   list(JOIN missing "\n  " text)
-  message(FATAL_ERROR "The program has no function of these names; run tools/startup_order.py:\n  ${text}")
+  message(FATAL_ERROR
+    "The program has no function of these names; run tools/startup_order.py:\n  ${text}")
 endif()
