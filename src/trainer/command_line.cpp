@@ -1,13 +1,14 @@
 #include "trainer/command_line.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 #include "langdata/code_page_setting.hpp"
@@ -385,17 +386,31 @@ ProgramEnvironment ReadProgramEnvironment(std::string executable) {
   return environment;
 }
 
+// Through the system calls themselves: std::filesystem and an ifstream here would map parts of the
+// C++ library that nothing else of a trainer session uses.
 SettingsFileText ReadSettingsFile(const std::string& path) {
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (status.type() == std::filesystem::file_type::not_found) return {};
-  if (!error && status.type() != std::filesystem::file_type::regular) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return {};
+  } else if (!S_ISREG(info.st_mode)) {
     return {{}, "Tapir: " + path + ": not a regular file"};
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {{}, "Tapir: " + path + ": " + std::strerror(errno)};
-  std::string text(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>{});
-  if (in.bad()) return {{}, "Tapir: " + path + ": cannot be read"};
+  // Without blocking, should the name have become a FIFO meanwhile.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return {{}, "Tapir: " + path + ": " + std::strerror(errno)};
+  std::string text;
+  bool failed = ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode);
+  for (char buffer[4096]; !failed;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got > 0) {
+      text.append(buffer, static_cast<std::size_t>(got));
+    } else if (errno != EINTR) {
+      failed = true;
+    }
+  }
+  ::close(fd);
+  if (failed) return {{}, "Tapir: " + path + ": cannot be read"};
   return {std::move(text), {}};
 }
 

@@ -105,6 +105,9 @@ TEST(UserSettingsTest, AMissingFileIsNoFaultOneThatCannotBeReadIs) {
   EXPECT_EQ(ReadSettingsFile(dir / "none.conf").Error, "");
   dir.Write("tapir.conf", "history = on\n");
   EXPECT_EQ(ReadSettingsFile(dir / "tapir.conf").Text, "history = on\n");
+  // A file where a folder of the path should be: no settings, as for a missing file.
+  EXPECT_EQ(ReadSettingsFile(dir / "tapir.conf/tapir.conf").Text, std::nullopt);
+  EXPECT_EQ(ReadSettingsFile(dir / "tapir.conf/tapir.conf").Error, "");
   EXPECT_EQ(ReadSettingsFile(dir.path().string()).Error,
             "Tapir: " + dir.path().string() + ": not a regular file");
 }
