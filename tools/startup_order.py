@@ -120,7 +120,9 @@ def main():
         drain(fd, 3.0, 120)
         subprocess.run(["callgrind_control", "--dump", str(pid)], check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for key in b"the quick brown fox\r":
+        # Every letter twice, then blanks: whatever line came, some keys are right and some
+        # wrong, so that both ways through a key are listed.
+        for key in b"abcdefghijklmnopqrstuvwxyz" * 2 + b"  \r":
             os.write(fd, bytes([key]))
             drain(fd, 0.3, 10)
         drain(fd, 2.0, 30)

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
-#include <unordered_set>
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
@@ -30,7 +29,6 @@ std::vector<KeyBinding> TerminalKeyBindings() {
   if (cur_term == nullptr) return bindings;
   const TERMTYPE& type = cur_term->type;
   const int standard = type.num_Strings - type.ext_Strings;
-  std::unordered_set<std::string> seen;
   for (int n = 0; n < type.num_Strings; ++n) {
     const char* name = n < standard
                            ? (n < STRCOUNT ? strnames[n] : nullptr)
@@ -40,11 +38,13 @@ std::vector<KeyBinding> TerminalKeyBindings() {
     // Curses binds a sequence to one code; a capability that repeats an earlier one's sequence
     // adds nothing.
     const int code = key_defined(sequence);
-    if (code <= 0 || code == KEY_MOUSE || !seen.insert(sequence).second) continue;
+    if (code <= 0 || code == KEY_MOUSE) continue;
+    if (std::any_of(bindings.begin(), bindings.end(),
+                    [&](const KeyBinding& b) { return b.sequence == sequence; })) {
+      continue;
+    }
     bindings.push_back({sequence, code, code > KEY_MAX ? name : ""});
   }
-  std::stable_sort(bindings.begin(), bindings.end(),
-                   [](const KeyBinding& a, const KeyBinding& b) { return a.code < b.code; });
   return bindings;
 }
 

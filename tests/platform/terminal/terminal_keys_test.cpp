@@ -38,10 +38,7 @@ std::vector<Binding> AskedCodeByCode() {
 
 std::vector<Binding> Read() {
   std::vector<Binding> bindings;
-  int last_code = 0;
   for (const KeyBinding& binding : TerminalKeyBindings()) {
-    EXPECT_LE(last_code, binding.code) << "not in the order of the codes";
-    last_code = binding.code;
     bindings.emplace_back(binding.code, binding.sequence, binding.name);
   }
   std::sort(bindings.begin(), bindings.end());
