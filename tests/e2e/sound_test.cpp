@@ -21,6 +21,7 @@
 #include "platform/audio/tone_renderer.hpp"
 #include "platform/exit_status.hpp"
 #include "support/alsa_sink.hpp"
+#include "support/thread_switches.hpp"
 #include "support/tone_finder.hpp"
 #include "support/wav_file.hpp"
 
@@ -198,27 +199,6 @@ TEST(SoundTest, AStopPlaysNoBurstOfBeatsAndItsKeyWaitIsNoTypingInterval) {
   }
 }
 
-// How often the program's thread of that name has gone to sleep or been preempted; -1 when it
-// has no such thread.
-long ThreadSwitches(int pid, const std::string& name) {
-  std::error_code error;
-  for (const auto& task :
-       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-    std::string task_name;
-    std::getline(std::ifstream(task.path() / "comm"), task_name);
-    if (task_name != name) continue;
-    std::ifstream status(task.path() / "status");
-    long switches = 0;
-    for (std::string row; std::getline(status, row);) {
-      if (row.find("ctxt_switches:") != std::string::npos) {
-        switches += std::stol(row.substr(row.find(':') + 1));
-      }
-    }
-    return switches;
-  }
-  return -1;
-}
-
 // The device stays open for 3 s after a tone, and all the while the metronome is on, but the
 // thread that feeds it sleeps while nothing sounds: it wakes for each tone, where a stream fed
 // all the time wakes it once a period, 200 times a second.
@@ -247,13 +227,14 @@ TEST(SoundTest, TheDeviceThreadSleepsWhileNothingSounds) {
     } else {
       ASSERT_TRUE(TypeLine(*s, line, 1, 1));
     }
-    ASSERT_TRUE(s->WaitFor("the device open",
-                           [&] { return ThreadSwitches(s->Pid(), "tapir-alsa") >= 0; }));
+    ASSERT_TRUE(s->WaitFor("the device open", [&] {
+      return support::ThreadSwitches(std::to_string(s->Pid()), "tapir-alsa") >= 0;
+    }));
     // The click's stream has stood long since.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const long before = ThreadSwitches(s->Pid(), "tapir-alsa");
+    const long before = support::ThreadSwitches(std::to_string(s->Pid()), "tapir-alsa");
     std::this_thread::sleep_for(std::chrono::milliseconds(c.window_ms));
-    const long after = ThreadSwitches(s->Pid(), "tapir-alsa");
+    const long after = support::ThreadSwitches(std::to_string(s->Pid()), "tapir-alsa");
     ASSERT_GE(after, 0) << "the device closed";
     EXPECT_LE(after - before, c.at_most);
     if (c.metronome) s->Send(kF3);

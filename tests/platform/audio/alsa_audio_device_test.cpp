@@ -23,6 +23,7 @@
 #include "platform/audio/speaker.hpp"
 #include "support/alsa_sink.hpp"
 #include "support/temp_dir.hpp"
+#include "support/thread_switches.hpp"
 #include "support/tone_finder.hpp"
 #include "support/wav_file.hpp"
 
@@ -69,25 +70,6 @@ void Play(Speaker& speaker, std::uint16_t hz, std::uint16_t ms) {
   speaker.StartTone(hz);
   speaker.DelayMs(ms);
   speaker.StopTone();
-}
-
-// How often the thread named `name` has gone to sleep or been preempted, or -1 for no such
-// thread.
-long ContextSwitches(const std::string& name) {
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(task.path() / "comm");
-    std::string task_name;
-    if (!std::getline(comm, task_name) || task_name != name) continue;
-    std::ifstream status(task.path() / "status");
-    long switches = 0;
-    for (std::string line; std::getline(status, line);) {
-      if (line.find("ctxt_switches:") != std::string::npos) {
-        switches += std::stol(line.substr(line.find(':') + 1));
-      }
-    }
-    return switches;
-  }
-  return -1;
 }
 
 int ThreadCount() {
@@ -159,7 +141,8 @@ TEST(AlsaAudioDeviceTest, PcmThatTakesSamplesAtOnceIsHeldToTheClocksPace) {
     const std::int64_t rendered = speaker->RenderedSamples();
     speaker->StartTone(440);
     speaker->DelayMs(200);
-    const double ms = std::chrono::duration<double, std::milli>(steady_clock::now() - start).count();
+    const double ms =
+        std::chrono::duration<double, std::milli>(steady_clock::now() - start).count();
     const auto samples = static_cast<double>(speaker->RenderedSamples() - rendered);
     speaker->StopTone();
     speaker->DelayMs(50);
@@ -198,12 +181,12 @@ TEST(AlsaAudioDeviceTest, StreamStandsBetweenTonesAndTheNextToneStartsItWholeAnd
     // The stop rendered and the ring filled with silence, well within this.
     speaker->DelayMs(150);
     const std::int64_t rendered = speaker->RenderedSamples();
-    const long switches = ContextSwitches("tapir-alsa");
+    const long switches = support::ThreadSwitches("self", "tapir-alsa");
     ASSERT_GE(switches, 0) << "no device thread";
     speaker->DelayMs(400);
     // A stream fed all the time would have taken 80 periods and slept between them as often.
     EXPECT_EQ(speaker->RenderedSamples(), rendered);
-    EXPECT_LE(ContextSwitches("tapir-alsa") - switches, 3);
+    EXPECT_LE(support::ThreadSwitches("self", "tapir-alsa") - switches, 3);
     const auto second = steady_clock::now();
     apart_ms = std::chrono::duration<double, std::milli>(second - first).count();
     Play(*speaker, 440, 100);

@@ -45,14 +45,14 @@ std::vector<Binding> Read() {
   return bindings;
 }
 
-// The bindings read from the description are exactly those curses answers code by code, for
-// descriptions with extended keys (xterm's kUP5 and the like), shared sequences and none.
-TEST(TerminalKeyBindings, AreWhatCursesAnswersCodeByCode) {
+// The number of descriptions whose bindings differ from what curses answers code by code, each
+// told on stderr; -1 when fewer than two of the descriptions are installed.
+int DescriptionsThatDiffer() {
   std::FILE* out = std::fopen("/dev/null", "w");
   std::FILE* in = std::fopen("/dev/null", "r");
-  ASSERT_NE(out, nullptr);
-  ASSERT_NE(in, nullptr);
+  if (out == nullptr || in == nullptr) return -1;
   int described = 0;
+  int differ = 0;
   for (const char* type : {"xterm-256color", "xterm", "tmux-256color", "screen-256color",
                            "rxvt-unicode-256color", "putty-256color", "linux", "vt220", "ansi"}) {
     SCREEN* screen = newterm(type, out, in);
@@ -60,19 +60,27 @@ TEST(TerminalKeyBindings, AreWhatCursesAnswersCodeByCode) {
     ++described;
     keypad(stdscr, TRUE);
     const std::vector<Binding> expected = AskedCodeByCode();
-    EXPECT_FALSE(expected.empty()) << type;
-    EXPECT_EQ(Read(), expected) << type;
-    if (std::string(type) == "xterm-256color") {
-      EXPECT_NE(std::find_if(expected.begin(), expected.end(),
-                             [](const Binding& b) { return std::get<2>(b) == "kUP5"; }),
-                expected.end());
+    const bool extended_named =
+        std::string(type) != "xterm-256color" ||
+        std::any_of(expected.begin(), expected.end(),
+                    [](const Binding& b) { return std::get<2>(b) == "kUP5"; });
+    if (expected.empty() || !extended_named || Read() != expected) {
+      std::fprintf(stderr, "%s: %zu bindings read, %zu answered\n", type, Read().size(),
+                   expected.size());
+      ++differ;
     }
     endwin();
     delscreen(screen);
   }
-  std::fclose(out);
-  std::fclose(in);
-  EXPECT_GE(described, 2) << "xterm-256color and linux come with every Debian system";
+  return described < 2 ? -1 : differ;
+}
+
+// The bindings read from the description are exactly those curses answers code by code, for
+// descriptions with extended keys (xterm's kUP5 and the like), shared sequences and none. It
+// runs in a child that ends without the leak check: curses keeps a little memory of each newterm
+// that delscreen does not give back.
+TEST(TerminalKeyBindings, AreWhatCursesAnswersCodeByCode) {
+  EXPECT_EXIT(std::_Exit(DescriptionsThatDiffer()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
