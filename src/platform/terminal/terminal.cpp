@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "platform/terminal/screen_fit.hpp"
-#include "platform/terminal/terminal_policy.hpp"
 #include "platform/terminal/terminal_keys.hpp"
+#include "platform/terminal/terminal_policy.hpp"
 #include "platform/terminal/terminal_signals.hpp"
 #include "platform/terminal/text_wrap.hpp"
 
