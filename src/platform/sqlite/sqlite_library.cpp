@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/audio/shared_library.hpp"
+#include "platform/posix/shared_library.hpp"
 
 namespace tapir::platform {
 
