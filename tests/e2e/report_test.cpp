@@ -34,6 +34,16 @@ std::size_t CountLines(const std::string& text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
+// Every line of a report at most 80 characters wide (UTF-8 counted by characters).
+void ExpectFitsEightyColumns(const std::string& report) {
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t columns = 0;
+    for (const char c : line) columns += (c & 0xC0) != 0x80;
+    EXPECT_LE(columns, 80u) << line;
+  }
+}
+
 // A HOME whose data folder holds the fixture as the practice history.
 class ReportEndToEnd : public ::testing::Test {
  protected:
@@ -69,12 +79,7 @@ TEST_F(ReportEndToEnd, WithoutATerminalPrintsPlainTextThatFitsAndWritesNothing) 
         "│ Caps │░a░│ o │ e │", "│ Caps │█a█│▓s▓│█d█│"}) {
     EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
   }
-  std::istringstream lines(r.out);
-  for (std::string line; std::getline(lines, line);) {
-    std::size_t columns = 0;
-    for (const char c : line) columns += (c & 0xC0) != 0x80;
-    EXPECT_LE(columns, 80u) << line;
-  }
+  ExpectFitsEightyColumns(r.out);
   EXPECT_EQ(Tree(dir_.path()), before) << "the report wrote into the data folder";
 }
 
@@ -94,12 +99,7 @@ TEST_F(ReportEndToEnd, AHistoryWithLessonsShowsThemAndStillFitsAndWritesNothing)
         "\n  Letters unlocked  6 of 26: ", "\n  Tempo now         not set yet"}) {
     EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
   }
-  std::istringstream lines(r.out);
-  for (std::string line; std::getline(lines, line);) {
-    std::size_t columns = 0;
-    for (const char c : line) columns += (c & 0xC0) != 0x80;
-    EXPECT_LE(columns, 80u) << line;
-  }
+  ExpectFitsEightyColumns(r.out);
   EXPECT_EQ(Tree(dir_.path()), before) << "the report wrote into the data folder";
 }
 
