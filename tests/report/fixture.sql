@@ -1,38 +1,7 @@
--- A small practice history of schema version 1 for the report's tests: three days of one
--- language and layout, a line left by Esc, lines with the metronome on, and one session of
--- another layout.
+-- Run after tests/platform/sqlite/fixtures/history_v1_schema.sql: a small practice history of
+-- schema version 1 for the report's tests: three days of one language and layout, a line left
+-- by Esc, lines with the metronome on, and one session of another layout.
 PRAGMA user_version = 1;
-CREATE TABLE session (
-  id             INTEGER PRIMARY KEY,
-  started_ms     INTEGER NOT NULL,
-  started_offset INTEGER NOT NULL,
-  ended_ms       INTEGER,
-  ended_offset   INTEGER,
-  language       TEXT NOT NULL,
-  alphabet_title TEXT NOT NULL,
-  layout         TEXT NOT NULL,
-  version        TEXT NOT NULL
-);
-CREATE TABLE line (
-  id           INTEGER PRIMARY KEY,
-  session_id   INTEGER NOT NULL REFERENCES session(id),
-  ended_ms     INTEGER NOT NULL,
-  ended_offset INTEGER NOT NULL,
-  text         TEXT NOT NULL,
-  finished     INTEGER NOT NULL,
-  characters   INTEGER NOT NULL,
-  errors       INTEGER NOT NULL,
-  speed        INTEGER,
-  rhythm       INTEGER,
-  seconds      REAL NOT NULL,
-  ticks        INTEGER NOT NULL,
-  metronome    INTEGER NOT NULL,
-  tempo        INTEGER NOT NULL,
-  keys         BLOB NOT NULL
-);
-CREATE INDEX line_by_session ON line(session_id);
-CREATE INDEX line_by_end ON line(ended_ms);
-
 
 INSERT INTO session VALUES (1, 1797498000000, 60, 1797498600000, 60, 'eng', 'English letters', 'qwerty', '2.91');
 INSERT INTO line VALUES (1, 1, 1797498012150, 60, 'a lass falls as sad jak asks dad', 1, 32, 7, 228, 27, 8.151, 163, 0, 18, X'01006103D7EC0B022003D58A0B026C06B0A81603616B039AB70C026103C79B0B027303FADC0C02730381FA0A022005B7D013026604EF881003616B04D29A0F026105B8F413036C6404C2C90D026C05C1ED12036C660590DA11026C0880A11B03736605E0F312027304CF810E022003CEFE0A03616404B7DD10026104E3C80F02730490F60E0220048DF40D027303EA900C026103B8960B026404829B0F02200495E10E026A03D08B0B026103A9FE0B026B0790AB19022005D3E21303616B0588F311026105BCF6120273059F9511026B06F2EC140273058ACA12022004DF800F026403FBFB0A02610484D910026405C3B312');

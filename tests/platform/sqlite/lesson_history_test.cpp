@@ -60,7 +60,7 @@ TEST(LessonHistoryTest, AVersionOneHistoryIsMigratedAndItsKeysCount) {
   const std::string path = dir / "history.sqlite3";
   {
     SqliteDatabase db(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    db.Execute(Fixture("history_v1.sql").c_str());
+    db.Execute((Fixture("history_v1_schema.sql") + Fixture("history_v1.sql")).c_str());
     // English: a line with a (missed, then right after 300 ms), b untimed, a after 200 ms; a
     // newer one with a after 100 ms. German: a after 900 ms.
     AddLine(
